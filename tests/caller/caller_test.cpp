@@ -1,0 +1,157 @@
+// Starts a built tool the way its caller does, with an argument vector, and
+// checks stdout byte for byte, stderr empty and exit status 0. One table
+// serves every build: the native programs and the .exe under an emulator.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "handshake.h"
+#include "handshake_reference.h"
+#include "reference_identifiers.h"
+#include "run_program.h"
+
+namespace {
+
+struct options {
+  std::vector<std::string> command;  // emulator (if any) and tool
+  int form = 0;                      // 32 or 64
+  handshake_constants constants = built_in_handshake;
+  std::string identifier;  // "cpu" or "uuid"
+  std::string native;      // native build of the same tool, to compare with
+};
+
+options opts;
+
+bool parse_options(int argc, char** argv) {
+  std::string tool, emulator;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const auto value = [&](const char* flag) -> std::optional<std::string> {
+      const std::string prefix = std::string(flag) + "=";
+      if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
+      return std::nullopt;
+    };
+    if (auto v = value("--tool")) tool = *v;
+    else if (auto v = value("--emulator")) emulator = *v;
+    else if (auto v = value("--form")) opts.form = std::stoi(*v);
+    else if (auto v = value("--identifier")) opts.identifier = *v;
+    else if (auto v = value("--native")) opts.native = *v;
+    else if (auto v = value("--constants")) {
+      std::istringstream in(*v);
+      char comma;
+      in >> opts.constants.first_mask >> comma >> opts.constants.multiplier >> comma >>
+          opts.constants.second_mask >> comma >> opts.constants.addend;
+      if (in.fail()) return false;
+    }
+  }
+  if (!emulator.empty()) opts.command.push_back(emulator);
+  opts.command.push_back(tool);
+  return !tool.empty() && (opts.form == 32 || opts.form == 64) &&
+         (opts.identifier == "cpu" || opts.identifier == "uuid");
+}
+
+const std::string& identifier() {
+  static const std::string text =
+      opts.identifier == "cpu" ? reference_fingerprint() : reference_platform_uuid();
+  return text;
+}
+
+// The one response the tool under test accepts for a challenge, if any.
+std::optional<std::int32_t> accepted_response(std::int32_t challenge) {
+  const __int128 exact = exact_response(challenge, opts.constants);
+  if (opts.form == 64 && !fits_int32(exact)) return std::nullopt;
+  return low_32_bits(exact);
+}
+
+std::string text(std::int64_t n) { return std::to_string(n); }
+
+struct caller_case {
+  std::string name;
+  std::vector<std::string> args;
+  bool accepted;
+  spawn_setup setup{};
+  friend void PrintTo(const caller_case& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<caller_case> handshake_cases() {
+  const std::int32_t c = 1234, negative = -4321, beyond = 1 << 30;
+  const std::int32_t r = *accepted_response(c);
+  const std::int32_t r_negative = *accepted_response(negative);
+  const std::int32_t r_zero = *accepted_response(0);
+  const std::int32_t wrapped = low_32_bits(exact_response(beyond, opts.constants));
+  const std::int32_t wrapped_below = low_32_bits(exact_response(-beyond, opts.constants));
+  const bool wraps_accepted = opts.form == 32;
+  return {
+      {"no_arguments", {}, false},
+      {"one_argument", {text(c)}, false},
+      {"three_arguments_after_a_correct_pair", {text(c), text(r), "0"}, false},
+      {"four_arguments_after_a_correct_pair", {text(c), text(r), text(c), text(r)}, false},
+      {"correct_pair", {text(c), text(r)}, true},
+      {"response_one_above", {text(c), text(std::int64_t{r} + 1)}, false},
+      {"response_one_below", {text(c), text(std::int64_t{r} - 1)}, false},
+      {"swapped_pair", {text(r), text(c)}, false},
+      {"leading_blanks", {"  \t" + text(c), " " + text(r)}, true},
+      {"plus_sign", {"+" + text(c), "+" + text(r)}, true},
+      {"trailing_characters", {text(c) + "xyz", text(r) + " 12"}, true},
+      {"leading_zeros", {"000" + text(c), "0000" + text(r)}, true},
+      {"empty_challenge_reads_as_zero", {"", text(r_zero)}, true},
+      {"letter_challenge_reads_as_zero", {"abc", text(r_zero)}, true},
+      {"hex_challenge_reads_as_zero", {"0x4d2", text(r_zero)}, true},
+      {"letter_response_reads_as_zero", {text(c), "abc"}, r == 0},
+      {"negative_challenge", {text(negative), text(r_negative)}, true},
+      {"beyond_32_bits_wrapped_response", {text(beyond), text(wrapped)}, wraps_accepted},
+      {"beyond_32_bits_below_wrapped_response", {text(-beyond), text(wrapped_below)}, wraps_accepted},
+  };
+}
+
+class caller : public testing::TestWithParam<caller_case> {};
+
+TEST_P(caller, writes_the_identifier_only_after_an_accepted_handshake) {
+  const caller_case& t = GetParam();
+  std::vector<std::string> argv = opts.command;
+  argv.insert(argv.end(), t.args.begin(), t.args.end());
+  const spawn_result run = spawn_and_wait(argv, t.setup);
+  EXPECT_EQ(describe_status(run.wait_status), "exit status 0");
+  EXPECT_EQ(run.err, "");
+  if (t.setup.out == stdout_to::pipe) {
+    EXPECT_EQ(run.out, t.accepted ? identifier() : "");
+  }
+}
+
+std::string case_name(const testing::TestParamInfo<caller_case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(handshake, caller, testing::ValuesIn(handshake_cases()), case_name);
+
+// The same accepted call from the native build must give the same bytes.
+TEST(same_as_native, accepted_output_equals_the_native_programs) {
+  if (opts.native.empty()) GTEST_SKIP() << "no --native given";
+  const std::string c = "1234", r = text(*accepted_response(1234));
+  const spawn_result native = spawn_and_wait({opts.native, c, r});
+  std::vector<std::string> argv = opts.command;
+  argv.insert(argv.end(), {c, r});
+  const spawn_result here = spawn_and_wait(argv);
+  EXPECT_EQ(here.out, native.out);
+  EXPECT_EQ(here.out, identifier());
+  EXPECT_FALSE(here.out.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!parse_options(argc, argv)) {
+    std::cerr << "usage: " << argv[0]
+              << " --tool=PATH --form=32|64 --identifier=cpu|uuid [--emulator=PATH]"
+                 " [--constants=FM,MUL,SM,ADD] [--native=PATH] [gtest flags]\n";
+    return 2;
+  }
+  pin_to_one_processor();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

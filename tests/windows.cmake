@@ -1,0 +1,35 @@
+# Tests of the Windows build. The .exe runs under Wine; the caller-level
+# runner and the native program it is compared with come from the host build.
+
+set(HOST_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/host" CACHE PATH
+  "Build tree of the host preset, whose test runner and native programs these tests use")
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "Wine was not found: install wine and wine32 to test the Windows build")
+endif()
+
+set(exe $<TARGET_FILE:cpu-fingerprint>)
+
+# One prefix and one persistent server for the whole run, outside the source tree.
+string(MD5 tree_id "${CMAKE_BINARY_DIR}")
+set(wine_env
+  "WINEPREFIX=/tmp/machine-id-helpers-wine-${tree_id}"
+  "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml=")
+add_test(NAME wine.start COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
+  sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" start)
+add_test(NAME wine.stop COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
+  sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" stop)
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+
+add_test(NAME caller.cpu-fingerprint.wine
+  COMMAND "${HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
+          "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
+          "--constants=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
+          "--native=${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+
+add_test(NAME pe.cpu-fingerprint
+  COMMAND "${CMAKE_COMMAND}" -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe.cmake")
