@@ -33,3 +33,11 @@ set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
 add_test(NAME pe.cpu-fingerprint
   COMMAND "${CMAKE_COMMAND}" -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe.cmake")
+
+add_test(NAME build.reproducible
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/reproducible"
+          "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+          "-DFILES=cpu-fingerprint/cpu-fingerprint.exe"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
+set_tests_properties(build.reproducible PROPERTIES LABELS slow)

@@ -1,0 +1,23 @@
+# Configuring with a key that is not four decimals in range stops, naming the setting.
+#   -DSOURCE_DIR= -DWORK_DIR=
+set(cases
+  "HANDSHAKE_FIRST_MASK=2147483648"
+  "HANDSHAKE_FIRST_MASK=-1"
+  "HANDSHAKE_MULTIPLIER=0"
+  "HANDSHAKE_MULTIPLIER=0x10"
+  "HANDSHAKE_SECOND_MASK=99999999999999999999"
+  "HANDSHAKE_SECOND_MASK=1.5"
+  "HANDSHAKE_ADDEND=0"
+  "HANDSHAKE_ADDEND=")
+foreach(case IN LISTS cases)
+  string(REGEX MATCH "^[A-Z_]+" variable "${case}")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" "-D${case}"
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT failed OR NOT err MATCHES "${variable} must be a decimal integer")
+    message(FATAL_ERROR "-D${case} was not refused with a message naming ${variable}:\n${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
+list(LENGTH cases n)
+message(STATUS "${n} bad keys refused")

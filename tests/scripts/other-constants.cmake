@@ -1,0 +1,42 @@
+# Tools configured with another key accept exactly that key's responses, and
+# no longer the responses of the default key.
+#   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DDEFAULT_PAIR=challenge,response -DTOOLS=name:form:identifier;...
+set(key 1000 30011 654321 42)  # first mask, multiplier, second mask, addend
+file(REMOVE_RECURSE "${WORK_DIR}")
+list(GET key 0 fm)
+list(GET key 1 mul)
+list(GET key 2 sm)
+list(GET key 3 add)
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+          -DHANDSHAKE_FIRST_MASK=${fm} -DHANDSHAKE_MULTIPLIER=${mul}
+          -DHANDSHAKE_SECOND_MASK=${sm} -DHANDSHAKE_ADDEND=${add}
+  OUTPUT_QUIET RESULT_VARIABLE failed)
+if(NOT failed)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}" OUTPUT_QUIET RESULT_VARIABLE failed)
+endif()
+if(failed)
+  message(FATAL_ERROR "building with the other key failed")
+endif()
+
+foreach(tool IN LISTS TOOLS)
+  string(REPLACE ":" ";" tool "${tool}")
+  list(GET tool 0 name)
+  list(GET tool 1 form)
+  list(GET tool 2 identifier)
+  set(program "${WORK_DIR}/${name}/${name}")
+  execute_process(
+    COMMAND "${RUNNER}" --tool=${program} --form=${form} --identifier=${identifier}
+            --constants=${fm},${mul},${sm},${add} --gtest_filter=handshake/*
+    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(failed)
+    message(FATAL_ERROR "${name} with the other key:\n${out}")
+  endif()
+  string(REPLACE "," ";" pair "${DEFAULT_PAIR}")
+  execute_process(COMMAND "${program}" ${pair} OUTPUT_VARIABLE out RESULT_VARIABLE status)
+  if(NOT out STREQUAL "" OR NOT status EQUAL 0)
+    message(FATAL_ERROR "${name} with the other key accepted the default key's pair ${DEFAULT_PAIR}")
+  endif()
+  message(STATUS "${name}: accepts the other key's responses, refuses the default key's")
+endforeach()
+file(REMOVE_RECURSE "${WORK_DIR}")
