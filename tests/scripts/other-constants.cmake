@@ -1,6 +1,6 @@
 # Tools configured with another key accept exactly that key's responses, and
 # no longer the responses of the default key.
-#   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DDEFAULT_PAIR=challenge,response -DTOOLS=name:form:identifier;...
+#   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DDEFAULT_PAIR=challenge,response -DTOOLS=name:form:identifier,...
 set(key 1000 30011 654321 42)  # first mask, multiplier, second mask, addend
 file(REMOVE_RECURSE "${WORK_DIR}")
 list(GET key 0 fm)
@@ -19,6 +19,7 @@ if(failed)
   message(FATAL_ERROR "building with the other key failed")
 endif()
 
+string(REPLACE "," ";" TOOLS "${TOOLS}")
 foreach(tool IN LISTS TOOLS)
   string(REPLACE ":" ";" tool "${tool}")
   list(GET tool 0 name)
