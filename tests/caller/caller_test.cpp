@@ -129,6 +129,20 @@ std::string case_name(const testing::TestParamInfo<caller_case>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(handshake, caller, testing::ValuesIn(handshake_cases()), case_name);
 
+// Where the output cannot go, the tool still ends quietly with status 0.
+std::vector<caller_case> output_fault_cases() {
+  const std::vector<std::string> pair{"1234", text(*accepted_response(1234))};
+  const auto on = [&](const char* name, spawn_setup setup) { return caller_case{name, pair, true, setup}; };
+  return {
+      on("stdout_closed", {stdout_to::closed, false}),
+      on("stdout_reader_gone", {stdout_to::gone_reader, false}),
+      on("stdout_full_device", {stdout_to::full_device, false}),
+      on("stderr_closed", {stdout_to::pipe, true}),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(output_faults, caller, testing::ValuesIn(output_fault_cases()), case_name);
+
 // The same accepted call from the native build must give the same bytes.
 TEST(same_as_native, accepted_output_equals_the_native_programs) {
   if (opts.native.empty()) GTEST_SKIP() << "no --native given";
