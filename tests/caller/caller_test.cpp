@@ -129,6 +129,46 @@ std::string case_name(const testing::TestParamInfo<caller_case>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(handshake, caller, testing::ValuesIn(handshake_cases()), case_name);
 
+// Hostile and malformed command lines: refused or accepted as atoi reads
+// them, never more, and always silent with status 0.
+std::vector<caller_case> bad_input_cases() {
+  const std::string c = "1234", r = text(*accepted_response(1234));
+  const std::string r_zero = text(*accepted_response(0));
+  // Linux takes 128 KiB per argument, NUL included; a Windows command line,
+  // all arguments together, 32,767 characters.
+  const bool windows = opts.command.size() > 1;
+  const std::size_t limit = windows ? 10000 : 128 * 1024 - 1;
+  const std::size_t filler_count = windows ? 3 : 15;
+
+  std::vector<caller_case> cases;
+  const std::vector<std::string> pair_and_more{c, r, c, r, c, r, c, r};
+  for (std::size_t n = 0; n <= 8; ++n) {
+    cases.push_back({"argument_count_" + std::to_string(n),
+                     {pair_and_more.begin(), pair_and_more.begin() + static_cast<long>(n)}, n == 2});
+  }
+  const std::vector<caller_case> more{
+      {"leading_blanks_at_the_argument_limit", {std::string(limit - c.size(), ' ') + c, r}, true},
+      {"trailing_text_at_the_argument_limit", {c, r + "x" + std::string(limit - r.size() - 1, '9')}, true},
+      {"digits_at_the_argument_limit", {std::string(limit, '7'), r}, false},
+      {"arguments_filling_the_system_limit", std::vector<std::string>(filler_count, std::string(limit, 'a')), false},
+      {"high_bytes_before_the_number", {"\xff\xfe" + c, r}, r == r_zero},
+      {"high_bytes_after_the_number", {c + "\xc3\xa9\xff", r + "\x80"}, true},
+      {"control_character_before_the_number", {"\x01" + c, r}, r == r_zero},
+      {"all_white_space_before_the_number", {"\n\v\f\r\t " + c, r}, true},
+      {"escape_sequence_after_the_response", {c, r + "\x1b[31m"}, true},
+      {"delete_and_high_byte_alone", {"\x7f", "\x80"}, r_zero == "0"},
+      {"challenge_beyond_64_bits", {"99999999999999999999", r}, false},
+      {"negative_challenge_beyond_64_bits", {"-99999999999999999999", r}, false},
+      {"response_beyond_32_bits", {c, "99999999999"}, false},
+      {"thousand_leading_zeros", {std::string(1000, '0') + c, std::string(1000, '0') + r}, true},
+      {"minus_zero_challenge", {"-0", r_zero}, true},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(bad_input, caller, testing::ValuesIn(bad_input_cases()), case_name);
+
 // Where the output cannot go, the tool still ends quietly with status 0.
 std::vector<caller_case> output_fault_cases() {
   const std::vector<std::string> pair{"1234", text(*accepted_response(1234))};

@@ -1,3 +1,5 @@
+cmake_minimum_required(VERSION 3.25)
+
 # Configuring with a key that is not four decimals in range stops, naming the setting.
 #   -DSOURCE_DIR= -DWORK_DIR=
 set(cases

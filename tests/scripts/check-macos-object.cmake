@@ -1,3 +1,5 @@
+cmake_minimum_required(VERSION 3.25)
+
 # The macOS platform layer cannot be linked or run here, but it compiles
 # without an SDK: it must give an x86-64 Mach-O object for macOS 10.7 whose
 # undefined symbols are exactly the platform operations it uses.

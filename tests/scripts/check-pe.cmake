@@ -1,3 +1,5 @@
+cmake_minimum_required(VERSION 3.25)
+
 # The Windows deliverable: PE32 i386 console program, msvcrt.dll its only
 # import, ASLR and DEP kept, at most 4,096 bytes.
 file(SIZE "${EXE}" size)

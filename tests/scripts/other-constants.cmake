@@ -1,3 +1,5 @@
+cmake_minimum_required(VERSION 3.25)
+
 # Tools configured with another key accept exactly that key's responses, and
 # no longer the responses of the default key.
 #   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DDEFAULT_PAIR=challenge,response -DTOOLS=name:form:identifier,...

@@ -1,6 +1,8 @@
+cmake_minimum_required(VERSION 3.25)
+
 # Two clean builds of the tools from the same sources, in trees of different
 # paths, must give the same bytes for every file named in FILES.
-#   -DSOURCE_DIR= -DWORK_DIR= -DBUILD_TYPE= [-DTOOLCHAIN=] -DFILES=a;b (relative to the tree)
+#   -DSOURCE_DIR= -DWORK_DIR= -DBUILD_TYPE= [-DTOOLCHAIN=] -DFILES=a,b (relative to the tree)
 foreach(tree a deeper/tree-b)
   file(REMOVE_RECURSE "${WORK_DIR}/${tree}")
   set(configure "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/${tree}"
@@ -16,6 +18,7 @@ foreach(tree a deeper/tree-b)
     message(FATAL_ERROR "building ${WORK_DIR}/${tree} failed")
   endif()
 endforeach()
+string(REPLACE "," ";" FILES "${FILES}")
 foreach(f IN LISTS FILES)
   file(SHA256 "${WORK_DIR}/a/${f}" first)
   file(SHA256 "${WORK_DIR}/deeper/tree-b/${f}" second)

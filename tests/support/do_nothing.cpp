@@ -1,0 +1,2 @@
+// The floor for any program: built and linked as the tools are, it only starts and exits.
+int main() { return 0; }
