@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,6 +56,7 @@ kern_status io_registry_entry_get_property(registry_entry entry, const char* nam
   EXPECT_GT(p.entry_references, 0) << "property read from a released entry";
   p.property_asked = name;
   p.size_offered = *size;
+  p.buffer_offered_clear = std::all_of(buffer, buffer + *size, [](char c) { return c == 0; });
   EXPECT_LE(p.property_bytes.size(), *size) << "fixture larger than the buffer offered";
   std::memcpy(buffer, p.property_bytes.data(), std::min<std::size_t>(p.property_bytes.size(), *size));
   *size = p.size_written_back;

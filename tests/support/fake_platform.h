@@ -20,6 +20,7 @@ struct fake_platform {
   std::vector<std::string> calls;
   std::string path_asked, property_asked;
   std::uint32_t size_offered = 0;
+  bool buffer_offered_clear = false;  // every byte of it zero when handed over
   std::string written;
   int pools_in_force = 0;
   int entry_references = 0;

@@ -47,6 +47,14 @@ TEST(platform_uuid, writes_only_up_to_the_first_nul_whatever_count_comes_back) {
   }
 }
 
+// A value placed without its NUL is read no further than the bytes placed:
+// the buffer is handed over cleared, so what follows them is NUL.
+TEST(platform_uuid, reads_no_byte_the_platform_did_not_set) {
+  const fake_platform p = run(answering("ABCD", 4));
+  EXPECT_TRUE(p.buffer_offered_clear);
+  EXPECT_EQ(p.written, "ABCD");
+}
+
 TEST(platform_uuid, writes_a_value_that_fills_the_buffer_whole) {
   std::string longest(4095, 'u');
   longest += '\0';
