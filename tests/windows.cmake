@@ -41,3 +41,17 @@ add_test(NAME build.reproducible
           "-DFILES=cpu-fingerprint/cpu-fingerprint.exe"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
+
+add_test(NAME package.contents
+  COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package"
+          "-DARCHIVE=${package_file_name}.zip"
+          "-DEXPECTED=bin/cpu-fingerprint.exe,include/machine_id_caller.h,include/machine_id_key.h"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+add_test(NAME example-caller.cpu-fingerprint.wine
+  COMMAND "${CMAKE_COMMAND}" "-DEXAMPLE=${HOST_BUILD_DIR}/examples/example-caller"
+          "-DPROGRAM=${CMAKE_CROSSCOMPILING_EMULATOR},${exe}" "-DPATTERN=[-0-9]+"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-example-caller.cmake")
+set_tests_properties(example-caller.cpu-fingerprint.wine PROPERTIES
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
