@@ -4,22 +4,14 @@ cmake_minimum_required(VERSION 3.25)
 # no longer the responses of the default key.
 #   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DDEFAULT_PAIR=challenge,response -DTOOLS=name:form:identifier,...
 set(key 1000 30011 654321 42)  # first mask, multiplier, second mask, addend
-file(REMOVE_RECURSE "${WORK_DIR}")
 list(GET key 0 fm)
 list(GET key 1 mul)
 list(GET key 2 sm)
 list(GET key 3 add)
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-          -DHANDSHAKE_FIRST_MASK=${fm} -DHANDSHAKE_MULTIPLIER=${mul}
-          -DHANDSHAKE_SECOND_MASK=${sm} -DHANDSHAKE_ADDEND=${add}
-  OUTPUT_QUIET RESULT_VARIABLE failed)
-if(NOT failed)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}" OUTPUT_QUIET RESULT_VARIABLE failed)
-endif()
-if(failed)
-  message(FATAL_ERROR "building with the other key failed")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/build-tree.cmake")
+build_tools("${SOURCE_DIR}" "${WORK_DIR}" -DCMAKE_BUILD_TYPE=Release
+  -DHANDSHAKE_FIRST_MASK=${fm} -DHANDSHAKE_MULTIPLIER=${mul}
+  -DHANDSHAKE_SECOND_MASK=${sm} -DHANDSHAKE_ADDEND=${add})
 
 string(REPLACE "," ";" TOOLS "${TOOLS}")
 foreach(tool IN LISTS TOOLS)
