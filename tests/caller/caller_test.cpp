@@ -120,7 +120,7 @@ TEST_P(caller, writes_the_identifier_only_after_an_accepted_handshake) {
   const spawn_result run = spawn_and_wait(argv, t.setup);
   EXPECT_EQ(describe_status(run.wait_status), "exit status 0");
   EXPECT_EQ(run.err, "");
-  if (t.setup.out == stdout_to::pipe) {
+  if (t.setup.out == stdout_to::pipe || t.setup.out == stdout_to::file) {
     EXPECT_EQ(run.out, t.accepted ? identifier() : "");
   }
 }
@@ -169,11 +169,14 @@ std::vector<caller_case> bad_input_cases() {
 
 INSTANTIATE_TEST_SUITE_P(bad_input, caller, testing::ValuesIn(bad_input_cases()), case_name);
 
-// Where the output cannot go, the tool still ends quietly with status 0.
+// Where the output goes: a file holds exactly the identifier; where it cannot
+// go, the tool still ends quietly with status 0.
 std::vector<caller_case> output_fault_cases() {
   const std::vector<std::string> pair{"1234", text(*accepted_response(1234))};
   const auto on = [&](const char* name, spawn_setup setup) { return caller_case{name, pair, true, setup}; };
   return {
+      on("stdout_regular_file", {stdout_to::file, false}),
+      {"stdout_regular_file_refused", {pair[0], text(std::stoll(pair[1]) + 1)}, false, {stdout_to::file, false}},
       on("stdout_closed", {stdout_to::closed, false}),
       on("stdout_reader_gone", {stdout_to::gone_reader, false}),
       on("stdout_full_device", {stdout_to::full_device, false}),

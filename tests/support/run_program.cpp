@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -77,12 +80,21 @@ spawn_result spawn_and_wait(const std::vector<std::string>& argv, const spawn_se
 
   pipe_pair out, err, gone;
   gone.close_read();
+  char file_name[] = "/tmp/run-program-stdout-XXXXXX";
+  if (setup.out == stdout_to::file) {
+    const int fd = mkstemp(file_name);
+    if (fd < 0) check(-1, "mkstemp");
+    close(fd);
+  }
 
   posix_spawn_file_actions_t actions;
   check(posix_spawn_file_actions_init(&actions), "file actions");
   check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "stdin");
   switch (setup.out) {
     case stdout_to::pipe: check(posix_spawn_file_actions_adddup2(&actions, out.write, 1), "stdout"); break;
+    case stdout_to::file:
+      check(posix_spawn_file_actions_addopen(&actions, 1, file_name, O_WRONLY | O_TRUNC, 0), "stdout");
+      break;
     case stdout_to::closed: check(posix_spawn_file_actions_addclose(&actions, 1), "stdout"); break;
     case stdout_to::full_device:
       check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "stdout");
@@ -118,6 +130,12 @@ spawn_result spawn_and_wait(const std::vector<std::string>& argv, const spawn_se
   drain(out, err, result);
   while (waitpid(pid, &result.wait_status, 0) < 0) {
     if (errno != EINTR) check(-1, "waitpid");
+  }
+  if (setup.out == stdout_to::file) {
+    std::ostringstream content;
+    content << std::ifstream(file_name, std::ios::binary).rdbuf();
+    result.out = content.str();
+    unlink(file_name);
   }
   return result;
 }

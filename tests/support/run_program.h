@@ -6,6 +6,7 @@
 // Where the started program's stdout goes.
 enum class stdout_to {
   pipe,         // read back by the caller
+  file,         // a regular file, read back once the program has ended
   closed,       // descriptor 1 not open
   full_device,  // /dev/full: every write fails with ENOSPC
   gone_reader,  // a pipe whose read end is already closed
@@ -17,7 +18,7 @@ struct spawn_setup {
 };
 
 struct spawn_result {
-  std::string out;  // empty unless out is stdout_to::pipe
+  std::string out;  // what reached stdout; empty unless it went to a pipe or a file
   std::string err;  // empty when stderr is closed
   int wait_status = -1;
 };
