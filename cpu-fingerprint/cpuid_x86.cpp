@@ -1,6 +1,6 @@
-#include "cpuid_query.h"
-
 #include <cpuid.h>
+
+#include "cpuid_query.h"
 
 // The compiler's own macro keeps EBX safe where it is the PIC register (i386 PIE).
 cpuid_registers cpuid_query(std::uint32_t leaf, std::uint32_t subleaf) noexcept {

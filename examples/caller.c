@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   static char output[output_capacity];
   size_t length = 0;
   ssize_t got;
-  while (length < sizeof output && (got = read(out[0], output + length, sizeof output - length)) > 0) {
+  while (length < sizeof output &&
+         (got = read(out[0], output + length, sizeof output - length)) > 0) {
     length += (size_t)got;
   }
   close(out[0]);

@@ -6,14 +6,14 @@
 // <stdint.h> only: the macOS implementation is compiled without an SDK.
 #include <stdint.h>
 
-using pool_ref = void*;            // an NSAutoreleasePool
-using string_ref = void*;          // an NSString
-using registry_entry = uint32_t;   // io_registry_entry_t
-using kern_status = int32_t;       // kern_return_t
+using pool_ref = void*;           // an NSAutoreleasePool
+using string_ref = void*;         // an NSString
+using registry_entry = uint32_t;  // io_registry_entry_t
+using kern_status = int32_t;      // kern_return_t
 
 inline constexpr registry_entry no_registry_entry = 0;  // IO_OBJECT_NULL
 inline constexpr kern_status kern_success = 0;
-inline constexpr uint32_t property_capacity = 4096;     // io_struct_inband_t
+inline constexpr uint32_t property_capacity = 4096;  // io_struct_inband_t
 
 // Creates a pool in force on this thread (alloc, then init); null if none could be made.
 pool_ref autorelease_pool_create() noexcept;

@@ -63,9 +63,7 @@ kern_status io_registry_entry_get_property(registry_entry entry, const char* nam
   return IORegistryEntryGetProperty(entry, name, buffer, size);
 }
 
-kern_status io_object_release(registry_entry entry) noexcept {
-  return IOObjectRelease(entry);
-}
+kern_status io_object_release(registry_entry entry) noexcept { return IOObjectRelease(entry); }
 
 string_ref ns_string_with_ascii(const char* text) noexcept {
   objc_object* const string_class = objc_getClass("NSString");
@@ -80,6 +78,4 @@ const char* ns_string_utf8(string_ref string) noexcept {
   return send<const char*>(static_cast<objc_object*>(string), "UTF8String");
 }
 
-void write_to_stdout(const char* text) noexcept {
-  fputs(text, __stdoutp);
-}
+void write_to_stdout(const char* text) noexcept { fputs(text, __stdoutp); }

@@ -184,6 +184,4 @@ const char* ns_string_utf8(string_ref string) noexcept {
   return pool.text;  // ASCII is its own UTF-8
 }
 
-void write_to_stdout(const char* text) noexcept {
-  std::fputs(text, stdout);
-}
+void write_to_stdout(const char* text) noexcept { std::fputs(text, stdout); }

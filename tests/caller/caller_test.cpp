@@ -38,11 +38,16 @@ bool parse_options(int argc, char** argv) {
       if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
       return std::nullopt;
     };
-    if (auto v = value("--tool")) tool = *v;
-    else if (auto v = value("--emulator")) emulator = *v;
-    else if (auto v = value("--form")) opts.form = std::stoi(*v);
-    else if (auto v = value("--identifier")) opts.identifier = *v;
-    else if (auto v = value("--native")) opts.native = *v;
+    if (auto v = value("--tool"))
+      tool = *v;
+    else if (auto v = value("--emulator"))
+      emulator = *v;
+    else if (auto v = value("--form"))
+      opts.form = std::stoi(*v);
+    else if (auto v = value("--identifier"))
+      opts.identifier = *v;
+    else if (auto v = value("--native"))
+      opts.native = *v;
     else if (auto v = value("--constants")) {
       std::istringstream in(*v);
       char comma;
@@ -107,7 +112,9 @@ std::vector<caller_case> handshake_cases() {
       {"letter_response_reads_as_zero", {text(c), "abc"}, r == 0},
       {"negative_challenge", {text(negative), text(r_negative)}, true},
       {"beyond_32_bits_wrapped_response", {text(beyond), text(wrapped)}, wraps_accepted},
-      {"beyond_32_bits_below_wrapped_response", {text(-beyond), text(wrapped_below)}, wraps_accepted},
+      {"beyond_32_bits_below_wrapped_response",
+       {text(-beyond), text(wrapped_below)},
+       wraps_accepted},
   };
 }
 
@@ -144,13 +151,17 @@ std::vector<caller_case> bad_input_cases() {
   const std::vector<std::string> pair_and_more{c, r, c, r, c, r, c, r};
   for (std::size_t n = 0; n <= 8; ++n) {
     cases.push_back({"argument_count_" + std::to_string(n),
-                     {pair_and_more.begin(), pair_and_more.begin() + static_cast<long>(n)}, n == 2});
+                     {pair_and_more.begin(), pair_and_more.begin() + static_cast<long>(n)},
+                     n == 2});
   }
   const std::vector<caller_case> more{
       {"leading_blanks_at_the_argument_limit", {std::string(limit - c.size(), ' ') + c, r}, true},
-      {"trailing_text_at_the_argument_limit", {c, r + "x" + std::string(limit - r.size() - 1, '9')}, true},
+      {"trailing_text_at_the_argument_limit",
+       {c, r + "x" + std::string(limit - r.size() - 1, '9')},
+       true},
       {"digits_at_the_argument_limit", {std::string(limit, '7'), r}, false},
-      {"arguments_filling_the_system_limit", std::vector<std::string>(filler_count, std::string(limit, 'a')), false},
+      {"arguments_filling_the_system_limit",
+       std::vector<std::string>(filler_count, std::string(limit, 'a')), false},
       {"high_bytes_before_the_number", {"\xff\xfe" + c, r}, r == r_zero},
       {"high_bytes_after_the_number", {c + "\xc3\xa9\xff", r + "\x80"}, true},
       {"control_character_before_the_number", {"\x01" + c, r}, r == r_zero},
@@ -173,10 +184,15 @@ INSTANTIATE_TEST_SUITE_P(bad_input, caller, testing::ValuesIn(bad_input_cases())
 // go, the tool still ends quietly with status 0.
 std::vector<caller_case> output_fault_cases() {
   const std::vector<std::string> pair{"1234", text(*accepted_response(1234))};
-  const auto on = [&](const char* name, spawn_setup setup) { return caller_case{name, pair, true, setup}; };
+  const auto on = [&](const char* name, spawn_setup setup) {
+    return caller_case{name, pair, true, setup};
+  };
   return {
       on("stdout_regular_file", {stdout_to::file, false}),
-      {"stdout_regular_file_refused", {pair[0], text(std::stoll(pair[1]) + 1)}, false, {stdout_to::file, false}},
+      {"stdout_regular_file_refused",
+       {pair[0], text(std::stoll(pair[1]) + 1)},
+       false,
+       {stdout_to::file, false}},
       on("stdout_closed", {stdout_to::closed, false}),
       on("stdout_reader_gone", {stdout_to::gone_reader, false}),
       on("stdout_full_device", {stdout_to::full_device, false}),
@@ -184,7 +200,7 @@ std::vector<caller_case> output_fault_cases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(output_faults, caller, testing::ValuesIn(output_fault_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(output, caller, testing::ValuesIn(output_fault_cases()), case_name);
 
 // The same accepted call from the native build must give the same bytes.
 TEST(same_as_native, accepted_output_equals_the_native_programs) {

@@ -58,7 +58,8 @@ kern_status io_registry_entry_get_property(registry_entry entry, const char* nam
   p.size_offered = *size;
   p.buffer_offered_clear = std::all_of(buffer, buffer + *size, [](char c) { return c == 0; });
   EXPECT_LE(p.property_bytes.size(), *size) << "fixture larger than the buffer offered";
-  std::memcpy(buffer, p.property_bytes.data(), std::min<std::size_t>(p.property_bytes.size(), *size));
+  std::memcpy(buffer, p.property_bytes.data(),
+              std::min<std::size_t>(p.property_bytes.size(), *size));
   *size = p.size_written_back;
   return p.property_status;
 }

@@ -12,7 +12,7 @@ struct fake_platform {
   bool pool_fails = false;
   bool entry_missing = false;
   kern_status property_status = kern_success;
-  std::string property_bytes;        // placed at the start of the buffer, NULs and all
+  std::string property_bytes;  // placed at the start of the buffer, NULs and all
   std::uint32_t size_written_back = 0;
   bool utf8_fails = false;
 

@@ -13,9 +13,8 @@ inline __int128 exact_response(std::int32_t challenge, const handshake_constants
 }
 
 inline std::int32_t low_32_bits(__int128 value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned __int128>(value)));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(static_cast<unsigned __int128>(value)));
 }
 
-inline bool fits_int32(__int128 value) {
-  return value >= INT32_MIN && value <= INT32_MAX;
-}
+inline bool fits_int32(__int128 value) { return value >= INT32_MIN && value <= INT32_MAX; }

@@ -11,13 +11,15 @@
 
 void pin_to_one_processor() {
   cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) throw std::runtime_error("sched_getaffinity");
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    throw std::runtime_error("sched_getaffinity");
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (CPU_ISSET(cpu, &allowed)) {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(cpu, &one);
-      if (sched_setaffinity(0, sizeof one, &one) != 0) throw std::runtime_error("sched_setaffinity");
+      if (sched_setaffinity(0, sizeof one, &one) != 0)
+        throw std::runtime_error("sched_setaffinity");
       return;
     }
   }
@@ -64,7 +66,8 @@ std::string upper(std::string s) {
 std::string reference_platform_uuid() {
   const std::string dmi = first_line("/sys/class/dmi/id/product_uuid");
   if (dmi.size() == 36 && dmi[8] == '-' && dmi[13] == '-' && dmi[18] == '-' && dmi[23] == '-' &&
-      is_hex(dmi.substr(0, 8) + dmi.substr(9, 4) + dmi.substr(14, 4) + dmi.substr(19, 4) + dmi.substr(24))) {
+      is_hex(dmi.substr(0, 8) + dmi.substr(9, 4) + dmi.substr(14, 4) + dmi.substr(19, 4) +
+             dmi.substr(24))) {
     return upper(dmi);
   }
   const std::string id = first_line("/etc/machine-id");

@@ -20,7 +20,8 @@ namespace {
 
 void check(int result, const char* what) {
   if (result != 0) {
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(result == -1 ? errno : result));
+    throw std::runtime_error(std::string(what) + ": " +
+                             std::strerror(result == -1 ? errno : result));
   }
 }
 
@@ -91,15 +92,22 @@ spawn_result spawn_and_wait(const std::vector<std::string>& argv, const spawn_se
   check(posix_spawn_file_actions_init(&actions), "file actions");
   check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), "stdin");
   switch (setup.out) {
-    case stdout_to::pipe: check(posix_spawn_file_actions_adddup2(&actions, out.write, 1), "stdout"); break;
-    case stdout_to::file:
-      check(posix_spawn_file_actions_addopen(&actions, 1, file_name, O_WRONLY | O_TRUNC, 0), "stdout");
+    case stdout_to::pipe:
+      check(posix_spawn_file_actions_adddup2(&actions, out.write, 1), "stdout");
       break;
-    case stdout_to::closed: check(posix_spawn_file_actions_addclose(&actions, 1), "stdout"); break;
+    case stdout_to::file:
+      check(posix_spawn_file_actions_addopen(&actions, 1, file_name, O_WRONLY | O_TRUNC, 0),
+            "stdout");
+      break;
+    case stdout_to::closed:
+      check(posix_spawn_file_actions_addclose(&actions, 1), "stdout");
+      break;
     case stdout_to::full_device:
       check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0), "stdout");
       break;
-    case stdout_to::gone_reader: check(posix_spawn_file_actions_adddup2(&actions, gone.write, 1), "stdout"); break;
+    case stdout_to::gone_reader:
+      check(posix_spawn_file_actions_adddup2(&actions, gone.write, 1), "stdout");
+      break;
   }
   if (setup.stderr_closed) {
     check(posix_spawn_file_actions_addclose(&actions, 2), "stderr");
@@ -142,6 +150,7 @@ spawn_result spawn_and_wait(const std::vector<std::string>& argv, const spawn_se
 
 std::string describe_status(int wait_status) {
   if (WIFEXITED(wait_status)) return "exit status " + std::to_string(WEXITSTATUS(wait_status));
-  if (WIFSIGNALED(wait_status)) return std::string("killed by signal ") + strsignal(WTERMSIG(wait_status));
+  if (WIFSIGNALED(wait_status))
+    return std::string("killed by signal ") + strsignal(WTERMSIG(wait_status));
   return "ended oddly: " + std::to_string(wait_status);
 }

@@ -26,7 +26,7 @@ bool forms_agree(std::int32_t c, const handshake_constants& k, bool& in_range) {
   const std::int64_t wide = expected_response<std::int64_t>(c, k);
   const std::int32_t narrow = expected_response<std::int32_t>(c, k);
   in_range = fits_int32(exact);
-  const bool wide_is_exact = wide == exact;                   // no step overflows
+  const bool wide_is_exact = wide == exact;  // no step overflows
   const bool narrow_is_low_bits = narrow == low_32_bits(exact);
   // In range both accept the exact value alone; beyond it the 64-bit form can
   // meet no 32-bit response, while the 32-bit form takes the wrapped one.
@@ -69,7 +69,8 @@ void expect_whole_space(const handshake_constants& k) {
   EXPECT_EQ(t.checked, std::uint64_t{1} << 32);
   EXPECT_EQ(t.violations, 0u) << "first failing challenge " << t.first_bad;
   std::printf("%llu challenges checked, %llu with the exact value in range\n",
-              static_cast<unsigned long long>(t.checked), static_cast<unsigned long long>(t.in_range));
+              static_cast<unsigned long long>(t.checked),
+              static_cast<unsigned long long>(t.in_range));
 }
 
 TEST(challenge_space, built_in_key_every_challenge) { expect_whole_space(built_in_handshake); }

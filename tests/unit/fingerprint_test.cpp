@@ -1,3 +1,5 @@
+#include "fingerprint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <utility>
 
 #include "fake_cpuid.h"
-#include "fingerprint.h"
 
 namespace {
 
@@ -51,15 +52,21 @@ TEST(fingerprint, writes_registers_as_signed_decimals_without_separators) {
   fake_cpu cpu;
   cpu.answer = [](std::uint32_t leaf, std::uint32_t) {
     switch (leaf) {
-      case 0: return cpuid_registers{0xffffffffu, 0x80000000u, 0x7fffffffu, 0u};
-      case 1: return cpuid_registers{0x80000001u, 0xffffffffu, 1u, 10u};
-      default: return cpuid_registers{};
+      case 0:
+        return cpuid_registers{0xffffffffu, 0x80000000u, 0x7fffffffu, 0u};
+      case 1:
+        return cpuid_registers{0x80000001u, 0xffffffffu, 1u, 10u};
+      default:
+        return cpuid_registers{};
     }
   };
   EXPECT_EQ(fingerprint_of(cpu),
             "-1-214748364821474836470"
             "-21474836470110"
-            "0000" "0000" "0000" "0000");
+            "0000"
+            "0000"
+            "0000"
+            "0000");
 }
 
 // Real processors' answers, served by leaf and sub-leaf, must give the text

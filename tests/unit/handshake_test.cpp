@@ -1,10 +1,11 @@
+#include "handshake.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "handshake.h"
 #include "handshake_reference.h"
 
 namespace {
@@ -61,28 +62,27 @@ TEST_P(handshake_forms, accept_exactly_what_each_width_can_hold) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, handshake_forms,
-    testing::Values(
-        form_case{"zero", built_in_handshake, 0, true},
-        form_case{"small_positive", built_in_handshake, 1234, true},
-        form_case{"small_negative", built_in_handshake, -4321, true},
-        form_case{"minus_one", built_in_handshake, -1, true},
-        form_case{"large_positive_wraps", built_in_handshake, 1 << 30, false},
-        form_case{"large_negative_wraps", built_in_handshake, -(1 << 30), false},
-        form_case{"int32_min", built_in_handshake, INT32_MIN, false},
-        form_case{"int32_max", built_in_handshake, INT32_MAX, false},
-        form_case{"identity_constants", smallest, 1000, true},
-        form_case{"identity_at_max", smallest, INT32_MAX, false},  // +1 +c overflows
-        form_case{"largest_constants_max", largest, INT32_MAX, false},
-        form_case{"largest_constants_min", largest, INT32_MIN, true},
-        form_case{"mixed_negative", mixed, -77777, false}),
+    testing::Values(form_case{"zero", built_in_handshake, 0, true},
+                    form_case{"small_positive", built_in_handshake, 1234, true},
+                    form_case{"small_negative", built_in_handshake, -4321, true},
+                    form_case{"minus_one", built_in_handshake, -1, true},
+                    form_case{"large_positive_wraps", built_in_handshake, 1 << 30, false},
+                    form_case{"large_negative_wraps", built_in_handshake, -(1 << 30), false},
+                    form_case{"int32_min", built_in_handshake, INT32_MIN, false},
+                    form_case{"int32_max", built_in_handshake, INT32_MAX, false},
+                    form_case{"identity_constants", smallest, 1000, true},
+                    form_case{"identity_at_max", smallest, INT32_MAX, false},  // +1 +c overflows
+                    form_case{"largest_constants_max", largest, INT32_MAX, false},
+                    form_case{"largest_constants_min", largest, INT32_MIN, true},
+                    form_case{"mixed_negative", mixed, -77777, false}),
     [](const testing::TestParamInfo<form_case>& info) { return std::string(info.param.name); });
 
 TEST(handshake_count, refuses_any_count_but_two_arguments_even_with_a_correct_pair) {
   const std::int32_t challenge = 1234;
   const std::string response = std::to_string(expected_response<std::int32_t>(challenge));
-  std::array<char*, 6> argv{const_cast<char*>("tool"), const_cast<char*>("1234"),
-                            const_cast<char*>(response.c_str()), const_cast<char*>("x"),
-                            const_cast<char*>("y"), nullptr};
+  std::array<char*, 6> argv{
+      const_cast<char*>("tool"), const_cast<char*>("1234"), const_cast<char*>(response.c_str()),
+      const_cast<char*>("x"),    const_cast<char*>("y"),    nullptr};
   ASSERT_TRUE(verify_handshake<std::int32_t>(3, argv.data()));
   for (const int argc : {0, 1, 2, 4, 5}) {
     EXPECT_FALSE(verify_handshake<std::int32_t>(argc, argv.data())) << argc;

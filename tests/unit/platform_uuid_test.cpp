@@ -1,3 +1,5 @@
+#include "platform_uuid.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,14 +7,13 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "platform_uuid.h"
 
 namespace {
 
 using calls = std::vector<std::string>;
 
-const calls every_step{"pool_create", "entry_from_path", "get_property", "string",
-                       "entry_release", "utf8",        "write",        "pool_release"};
+const calls every_step{"pool_create", "entry_from_path", "get_property", "string", "entry_release",
+                       "utf8",        "write",           "pool_release"};
 
 fake_platform run(fake_platform p) {
   fake_platform_scope scope(p);
@@ -28,7 +29,8 @@ fake_platform answering(std::string bytes, std::uint32_t size_back) {
 }
 
 TEST(platform_uuid, takes_every_step_once_in_order_and_writes_the_value) {
-  const fake_platform p = run(answering(std::string("12345678-ABCD-ef01-2345-6789ABCDEF01\0", 37), 37));
+  const fake_platform p =
+      run(answering(std::string("12345678-ABCD-ef01-2345-6789ABCDEF01\0", 37), 37));
   EXPECT_EQ(p.calls, every_step);
   EXPECT_EQ(p.written, "12345678-ABCD-ef01-2345-6789ABCDEF01");
   EXPECT_EQ(p.path_asked, "IOService:/");
@@ -77,20 +79,27 @@ fake_platform with(void (*change)(fake_platform&)) {
 std::vector<failure_case> failure_cases() {
   return {
       {"no_pool", with([](fake_platform& p) { p.pool_fails = true; }), {"pool_create"}},
-      {"no_entry_at_path", with([](fake_platform& p) { p.entry_missing = true; }),
+      {"no_entry_at_path",
+       with([](fake_platform& p) { p.entry_missing = true; }),
        {"pool_create", "entry_from_path", "pool_release"}},
-      {"property_missing", with([](fake_platform& p) { p.property_status = -536870160; }),
+      {"property_missing",
+       with([](fake_platform& p) { p.property_status = -536870160; }),
        {"pool_create", "entry_from_path", "get_property", "entry_release", "pool_release"}},
-      {"value_does_not_fit", with([](fake_platform& p) {
+      {"value_does_not_fit",
+       with([](fake_platform& p) {
          p.property_status = -536870181;
          p.property_bytes.assign(4096, 'x');  // what a platform may leave there
        }),
        {"pool_create", "entry_from_path", "get_property", "entry_release", "pool_release"}},
-      {"no_nul_in_the_buffer", with([](fake_platform& p) { p.property_bytes.assign(4096, 'x'); }),
+      {"no_nul_in_the_buffer",
+       with([](fake_platform& p) { p.property_bytes.assign(4096, 'x'); }),
        {"pool_create", "entry_from_path", "get_property", "entry_release", "pool_release"}},
-      {"not_ascii", with([](fake_platform& p) { p.property_bytes = std::string("AB\xC3\xA9\0", 5); }),
-       {"pool_create", "entry_from_path", "get_property", "string", "entry_release", "pool_release"}},
-      {"no_utf8_text", with([](fake_platform& p) { p.utf8_fails = true; }),
+      {"not_ascii",
+       with([](fake_platform& p) { p.property_bytes = std::string("AB\xC3\xA9\0", 5); }),
+       {"pool_create", "entry_from_path", "get_property", "string", "entry_release",
+        "pool_release"}},
+      {"no_utf8_text",
+       with([](fake_platform& p) { p.utf8_fails = true; }),
        {"pool_create", "entry_from_path", "get_property", "string", "entry_release", "utf8",
         "pool_release"}},
   };

@@ -1,7 +1,6 @@
 // The stand-in platform layer used on hosts without I/O Kit and Foundation.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,7 +34,7 @@ class scratch_dir {
 struct source_case {
   const char* name;
   std::optional<std::string> dmi, machine_id;  // nullopt: no such file
-  const char* expected;                         // nullptr: no identifier
+  const char* expected;                        // nullptr: no identifier
   friend void PrintTo(const source_case& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -46,8 +45,8 @@ TEST_P(host_uuid, comes_from_the_first_source_that_holds_one) {
   scratch_dir dir;
   char out[uuid_text_length + 1];
   std::memset(out, '?', sizeof out);
-  const bool found =
-      read_host_uuid(dir.file("product_uuid", t.dmi).c_str(), dir.file("machine-id", t.machine_id).c_str(), out);
+  const bool found = read_host_uuid(dir.file("product_uuid", t.dmi).c_str(),
+                                    dir.file("machine-id", t.machine_id).c_str(), out);
   ASSERT_EQ(found, t.expected != nullptr);
   if (found) EXPECT_STREQ(out, t.expected);
 }
@@ -65,14 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
         source_case{"no_dmi_machine_id", std::nullopt, id, id_as_uuid},
         source_case{"dmi_dash_misplaced", "4c4c454-40042-3510-8052-b4c04f4e4d32\n", id, id_as_uuid},
         source_case{"dmi_not_hex", "4c4c4544-0042-3510-8052-b4c04f4e4dzz\n", id, id_as_uuid},
-        source_case{"dmi_with_more_after", "4c4c4544-0042-3510-8052-b4c04f4e4d32\nX", id, id_as_uuid},
+        source_case{"dmi_with_more_after", "4c4c4544-0042-3510-8052-b4c04f4e4d32\nX", id,
+                    id_as_uuid},
         source_case{"dmi_empty", "", id, id_as_uuid},
         source_case{"machine_id_without_line_ending", std::nullopt,
                     "3d1219c7c4c5404aaa1f6d2a48adfda4", id_as_uuid},
         source_case{"machine_id_short", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda\n", nullptr},
-        source_case{"machine_id_long", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda44\n", nullptr},
-        source_case{"machine_id_not_hex", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfdag\n", nullptr},
-        source_case{"machine_id_two_lines", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda4\n\n", nullptr},
+        source_case{"machine_id_long", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda44\n",
+                    nullptr},
+        source_case{"machine_id_not_hex", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfdag\n",
+                    nullptr},
+        source_case{"machine_id_two_lines", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda4\n\n",
+                    nullptr},
         source_case{"neither", std::nullopt, std::nullopt, nullptr}),
     [](const testing::TestParamInfo<source_case>& info) { return std::string(info.param.name); });
 
@@ -83,7 +86,8 @@ TEST(standin_registry, serves_only_the_root_entry_and_counts_its_references) {
   ASSERT_NE(root, no_registry_entry);
   char buffer[property_capacity];
   uint32_t size = property_capacity;
-  EXPECT_NE(io_registry_entry_get_property(root, "IOPlatformSerialNumber", buffer, &size), kern_success);
+  EXPECT_NE(io_registry_entry_get_property(root, "IOPlatformSerialNumber", buffer, &size),
+            kern_success);
   EXPECT_EQ(io_object_release(root), kern_success);
   EXPECT_NE(io_object_release(root), kern_success) << "released twice";
   EXPECT_NE(io_registry_entry_get_property(root, "IOPlatformUUID", buffer, &size), kern_success)
