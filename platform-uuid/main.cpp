@@ -1,6 +1,6 @@
-#include <csignal>
 #include <cstdint>
 
+#include "broken_pipe.h"
 #include "handshake.h"
 #include "platform_uuid.h"
 
@@ -8,8 +8,7 @@ int main(int argc, char** argv) {
   if (!verify_handshake<std::int64_t>(argc, argv)) {
     return 0;
   }
-  // The text is written by exit(); a reader that has gone must not turn that into a signal death.
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipe();
   print_platform_uuid();
   return 0;
 }
