@@ -25,7 +25,7 @@ set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 add_test(NAME caller.cpu-fingerprint.wine
   COMMAND "${HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
           "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
-          "--constants=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
+          ${handshake_args}
           "--native=${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
