@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -132,7 +133,23 @@ std::vector<std::filesystem::path> recorded_files() {
 }
 
 TEST(recorded_processors, are_all_there) {
-  EXPECT_GE(recorded_files().size(), 6u) << "looked in " << RECORDED_CPUID_DIR;
+  EXPECT_EQ(recorded_files().size(), 10u) << "looked in " << RECORDED_CPUID_DIR;
+}
+
+// On a hybrid processor the two core types answer leaves 2, 4 and 5
+// differently, so one machine has two fingerprints: a caller must pin the helper.
+TEST(recorded_processors, hybrid_core_types_give_different_fingerprints) {
+  const std::filesystem::path dir = RECORDED_CPUID_DIR;
+  const std::pair<const char*, const char*> hybrids[] = {
+      {"intel-core-i7-12700h-p-core.txt", "intel-core-i7-12700h-e-core.txt"},
+      {"intel-core-ultra-7-155h-p-core.txt", "intel-core-ultra-7-155h-lp-e-core.txt"},
+  };
+  for (const auto& [performance, efficiency] : hybrids) {
+    const std::string p = read_recorded_cpu(dir / performance).fingerprint;
+    const std::string e = read_recorded_cpu(dir / efficiency).fingerprint;
+    ASSERT_FALSE(p.empty() || e.empty()) << performance << ", " << efficiency;
+    EXPECT_NE(p, e) << performance << " and " << efficiency;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(files, recorded_processor, testing::ValuesIn(recorded_files()),
