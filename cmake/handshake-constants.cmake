@@ -17,9 +17,12 @@ function(handshake_check_constant name minimum)
   if(NOT value MATCHES "^[0-9]+$")
     message(FATAL_ERROR "${message}")
   endif()
-  # Without leading zeros, so that no value reaches C++ as an octal literal, and
-  # at most ten digits, so that the range test stays inside 64-bit arithmetic.
-  string(REGEX REPLACE "^0+([0-9])" "\\1" value "${value}")
+  # 0777 reads as 777 here but as 511 to a C programmer: refuse to guess.
+  if(value MATCHES "^0[0-9]")
+    message(FATAL_ERROR "${name} must be a decimal integer without leading zeros, not "
+                        "'${value}': octal or decimal? Write the decimal value without them.")
+  endif()
+  # At most ten digits, so that the range test stays inside 64-bit arithmetic.
   string(LENGTH "${value}" digits)
   if(digits GREATER 10)
     message(FATAL_ERROR "${message}")

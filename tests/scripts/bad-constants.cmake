@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 
-# Configuring with a key that is not four decimals in range stops, naming the setting.
+# Configuring with a key that is not four decimals in range stops, naming the
+# setting; a leading zero, which C would read as octal, is refused saying so.
 #   -DSOURCE_DIR= -DWORK_DIR=
 set(cases
   "HANDSHAKE_FIRST_MASK=2147483648"
@@ -10,13 +11,19 @@ set(cases
   "HANDSHAKE_SECOND_MASK=99999999999999999999"
   "HANDSHAKE_SECOND_MASK=1.5"
   "HANDSHAKE_ADDEND=0"
-  "HANDSHAKE_ADDEND=")
+  "HANDSHAKE_ADDEND="
+  "HANDSHAKE_FIRST_MASK=0777"
+  "HANDSHAKE_ADDEND=00")
 foreach(case IN LISTS cases)
   string(REGEX MATCH "^[A-Z_]+" variable "${case}")
   file(REMOVE_RECURSE "${WORK_DIR}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" "-D${case}"
     RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
-  if(NOT failed OR NOT err MATCHES "${variable} must be a decimal integer")
+  set(reason "${variable} must be a decimal integer")
+  if(case MATCHES "=0[0-9]")
+    set(reason "${reason} without leading zeros.*octal or decimal")
+  endif()
+  if(NOT failed OR NOT err MATCHES "${reason}")
     message(FATAL_ERROR "-D${case} was not refused with a message naming ${variable}:\n${err}")
   endif()
 endforeach()
