@@ -22,13 +22,25 @@ add_test(NAME wine.stop COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 
+# Fails first, naming both keys, when the host tree was built with another.
+add_test(NAME build.same-key-as-host
+  COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${HOST_BUILD_DIR}/CMakeCache.txt"
+          "-DKEY=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/same-key.cmake")
+set_tests_properties(build.same-key-as-host PROPERTIES FIXTURES_SETUP host-key)
+
+# The sub-leaf check, as a Windows program of its own.
+target_link_options(cpuid-subleaf-check PRIVATE -static)
+set_tests_properties(cpuid.honours-subleaf PROPERTIES
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+
 add_test(NAME caller.cpu-fingerprint.wine
   COMMAND "${HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
           "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
           ${handshake_args}
           "--native=${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
-  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+  FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
 add_test(NAME pe.cpu-fingerprint
   COMMAND "${CMAKE_COMMAND}" -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
@@ -44,9 +56,8 @@ set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package"
-          "-DARCHIVE=${package_file_name}.zip"
-          "-DEXPECTED=bin/cpu-fingerprint.exe,include/machine_id_caller.h,include/machine_id_key.h"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
+          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,README.txt;${caller_kit_package}.zip=include/machine_id_caller.h,include/machine_id_key.h"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 add_test(NAME example-caller.cpu-fingerprint.wine
@@ -54,4 +65,4 @@ add_test(NAME example-caller.cpu-fingerprint.wine
           "-DPROGRAM=${CMAKE_CROSSCOMPILING_EMULATOR},${exe}" "-DPATTERN=[-0-9]+"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-example-caller.cmake")
 set_tests_properties(example-caller.cpu-fingerprint.wine PROPERTIES
-  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+  FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -57,7 +59,8 @@ bool parse_options(int argc, char** argv) {
     }
   }
   if (!emulator.empty()) opts.command.push_back(emulator);
-  opts.command.push_back(tool);
+  // Some cases start the tool from another folder.
+  opts.command.push_back(tool.empty() ? tool : std::filesystem::absolute(tool).string());
   return !tool.empty() && (opts.form == 32 || opts.form == 64) &&
          (opts.identifier == "cpu" || opts.identifier == "uuid");
 }
@@ -76,6 +79,20 @@ std::optional<std::int32_t> accepted_response(std::int32_t challenge) {
 }
 
 std::string text(std::int64_t n) { return std::to_string(n); }
+
+// A folder holding files that "*" and "?" match; removed at exit.
+const std::string& files_to_match() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/caller-test-files-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return std::string("/nonexistent");
+    for (const char* name : {"1", "2", "a"}) {
+      std::ofstream(std::string(pattern) + "/" + name) << "7\n";
+    }
+    std::atexit([] { std::filesystem::remove_all(files_to_match()); });
+    return std::string(pattern);
+  }();
+  return dir;
+}
 
 struct caller_case {
   std::string name;
@@ -148,12 +165,17 @@ std::vector<caller_case> bad_input_cases() {
   const std::size_t filler_count = windows ? 3 : 15;
 
   std::vector<caller_case> cases;
+  // Counts 0 to 2 and 4 are handshake cases already.
   const std::vector<std::string> pair_and_more{c, r, c, r, c, r, c, r};
-  for (std::size_t n = 0; n <= 8; ++n) {
+  for (const std::size_t n : {3, 5, 6, 7, 8}) {
     cases.push_back({"argument_count_" + std::to_string(n),
                      {pair_and_more.begin(), pair_and_more.begin() + static_cast<long>(n)},
-                     n == 2});
+                     false});
   }
+  // In a folder where they match files, wildcards stay single arguments.
+  const spawn_setup among_files{stdout_to::pipe, false, files_to_match()};
+  cases.push_back({"star_among_files_reads_as_zero", {"*", r_zero}, true, among_files});
+  cases.push_back({"question_mark_among_files_reads_as_zero", {"?", r_zero}, true, among_files});
   const std::vector<caller_case> more{
       {"leading_blanks_at_the_argument_limit", {std::string(limit - c.size(), ' ') + c, r}, true},
       {"trailing_text_at_the_argument_limit",

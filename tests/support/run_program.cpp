@@ -115,6 +115,10 @@ spawn_result spawn_and_wait(const std::vector<std::string>& argv, const spawn_se
     check(posix_spawn_file_actions_adddup2(&actions, err.write, 2), "stderr");
   }
 
+  if (!setup.working_dir.empty()) {
+    check(posix_spawn_file_actions_addchdir_np(&actions, setup.working_dir.c_str()), "chdir");
+  }
+
   posix_spawnattr_t attr;
   check(posix_spawnattr_init(&attr), "spawn attributes");
   sigset_t defaults, empty;

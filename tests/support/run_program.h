@@ -15,6 +15,7 @@ enum class stdout_to {
 struct spawn_setup {
   stdout_to out = stdout_to::pipe;
   bool stderr_closed = false;
+  std::string working_dir;  // empty: the caller's own
 };
 
 struct spawn_result {

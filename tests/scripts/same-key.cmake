@@ -1,0 +1,33 @@
+cmake_minimum_required(VERSION 3.25)
+
+# This tree's tests use programs of the host tree: both must hold one key, or
+# every comparison between them fails for a reason no output names.
+#   -DHOST_CACHE=.../CMakeCache.txt -DKEY=first_mask,multiplier,second_mask,addend
+set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
+if(NOT EXISTS "${HOST_CACHE}")
+  message(FATAL_ERROR "no host build at ${HOST_CACHE}: configure and build the host preset first")
+endif()
+file(STRINGS "${HOST_CACHE}" entries REGEX "^HANDSHAKE_[A-Z_]+:STRING=")
+foreach(entry IN LISTS entries)
+  string(REGEX MATCH "^([A-Z_]+):STRING=(.*)$" _ "${entry}")
+  set(host_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+endforeach()
+string(REPLACE "," ";" key "${KEY}")
+set(ours "")
+set(theirs "")
+set(differs FALSE)
+foreach(name value IN ZIP_LISTS names key)
+  list(APPEND ours "${name}=${value}")
+  list(APPEND theirs "${name}=${host_${name}}")
+  if(NOT value STREQUAL host_${name})
+    set(differs TRUE)
+  endif()
+endforeach()
+string(REPLACE ";" " " ours "${ours}")
+string(REPLACE ";" " " theirs "${theirs}")
+if(differs)
+  message(FATAL_ERROR "this tree's key and the host tree's differ:\n"
+                      "  this tree: ${ours}\n  host tree: ${theirs} (${HOST_CACHE})\n"
+                      "configure both with the same -DHANDSHAKE_* values")
+endif()
+message(STATUS "same key as the host tree: ${ours}")
