@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid;
-  const int failed = posix_spawn(&pid, child_argv[0], &actions, NULL, child_argv, environ);
+  const int failed = posix_spawnp(&pid, child_argv[0], &actions, NULL, child_argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (failed != 0) {
