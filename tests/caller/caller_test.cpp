@@ -80,18 +80,20 @@ std::optional<std::int32_t> accepted_response(std::int32_t challenge) {
 
 std::string text(std::int64_t n) { return std::to_string(n); }
 
-// A folder holding files that "*" and "?" match; removed at exit.
-const std::string& files_to_match() {
-  static const std::string dir = [] {
+// A folder holding files that "*" and "?" match, for as long as the runner lives.
+struct folder_of_files {
+  std::string path;
+  folder_of_files() {
     char pattern[] = "/tmp/caller-test-files-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return std::string("/nonexistent");
-    for (const char* name : {"1", "2", "a"}) {
-      std::ofstream(std::string(pattern) + "/" + name) << "7\n";
-    }
-    std::atexit([] { std::filesystem::remove_all(files_to_match()); });
-    return std::string(pattern);
-  }();
-  return dir;
+    path = mkdtemp(pattern) != nullptr ? pattern : "/nonexistent";
+    for (const char* name : {"1", "2", "a"}) std::ofstream(path + "/" + name) << "7\n";
+  }
+  ~folder_of_files() { std::filesystem::remove_all(path); }
+};
+
+const std::string& files_to_match() {
+  static const folder_of_files folder;
+  return folder.path;
 }
 
 struct caller_case {
