@@ -18,6 +18,8 @@ namespace {
 constexpr registry_entry root_entry = 0x103;  // any non-null handle
 constexpr const char* root_path = "IOService:/";
 constexpr const char* uuid_property = "IOPlatformUUID";
+constexpr host_id_sources host_sources = {
+    "/etc/machine-id", "/var/lib/dbus/machine-id", "/sys/class/dmi/id/product_uuid"};
 
 // Any non-zero status tells the tool that nothing was placed.
 constexpr kern_status status_bad_argument = -1;
@@ -72,41 +74,52 @@ constexpr bool is_dash_position(uint32_t i) noexcept {
   return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
-}  // namespace
-
-bool read_host_uuid(const char* dmi_path, const char* machine_id_path,
-                    char (&out)[uuid_text_length + 1]) noexcept {
+// Reads one source of length characters (32 bare hex digits, or a UUID with
+// its dashes) into out as an upper-case UUID. Firmware that never set its
+// UUID reports all zeros or all F: such a value names no one machine.
+bool read_identifier(const char* path, uint32_t length, char (&out)[uuid_text_length + 1]) noexcept {
   char text[uuid_text_length + 2];
-  long count = read_start(dmi_path, text, sizeof text);
-  if (is_single_line(text, count, uuid_text_length)) {
-    bool valid = true;
-    for (uint32_t i = 0; i < uuid_text_length; ++i) {
-      valid = valid && (is_dash_position(i) ? text[i] == '-' : is_hex(text[i]));
-    }
-    if (valid) {
-      for (uint32_t i = 0; i < uuid_text_length; ++i) {
-        out[i] = upper(text[i]);
-      }
-      out[uuid_text_length] = '\0';
-      return true;
-    }
-  }
-
-  constexpr uint32_t id_digits = 32;
-  count = read_start(machine_id_path, text, sizeof text);
-  if (!is_single_line(text, count, id_digits)) {
+  const long count = read_start(path, text, sizeof text);
+  if (!is_single_line(text, count, length)) {
     return false;
   }
-  for (uint32_t i = 0; i < id_digits; ++i) {
-    if (!is_hex(text[i])) {
+  const bool dashed = length == uuid_text_length;
+  char uuid[uuid_text_length + 1];
+  bool all_zero = true;
+  bool all_f = true;
+  for (uint32_t i = 0, from = 0; i < uuid_text_length; ++i) {
+    if (is_dash_position(i)) {
+      if (dashed && text[from++] != '-') {
+        return false;
+      }
+      uuid[i] = '-';
+      continue;
+    }
+    const char c = text[from++];
+    if (!is_hex(c)) {
       return false;
     }
+    uuid[i] = upper(c);
+    all_zero = all_zero && uuid[i] == '0';
+    all_f = all_f && uuid[i] == 'F';
   }
-  for (uint32_t i = 0, digit = 0; i < uuid_text_length; ++i) {
-    out[i] = is_dash_position(i) ? '-' : upper(text[digit++]);
+  if (all_zero || all_f) {
+    return false;
   }
-  out[uuid_text_length] = '\0';
+  uuid[uuid_text_length] = '\0';
+  for (uint32_t i = 0; i <= uuid_text_length; ++i) {
+    out[i] = uuid[i];
+  }
   return true;
+}
+
+}  // namespace
+
+bool read_host_uuid(const host_id_sources& sources, char (&out)[uuid_text_length + 1]) noexcept {
+  constexpr uint32_t machine_id_digits = 32;
+  return read_identifier(sources.machine_id, machine_id_digits, out) ||
+         read_identifier(sources.dbus_machine_id, machine_id_digits, out) ||
+         read_identifier(sources.product_uuid, uuid_text_length, out);
 }
 
 pool_ref autorelease_pool_create() noexcept {
@@ -143,7 +156,7 @@ kern_status io_registry_entry_get_property(registry_entry entry, const char* nam
   }
   char uuid[uuid_text_length + 1];
   if (std::strcmp(name, uuid_property) != 0 ||
-      !read_host_uuid("/sys/class/dmi/id/product_uuid", "/etc/machine-id", uuid)) {
+      !read_host_uuid(host_sources, uuid)) {
     return status_not_found;
   }
   if (*size < sizeof uuid) {

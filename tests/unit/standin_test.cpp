@@ -1,12 +1,13 @@
 // The stand-in platform layer used on hosts without I/O Kit and Foundation.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "platform.h"
@@ -21,62 +22,151 @@ class scratch_dir {
     path_ = mkdtemp(pattern);
   }
   ~scratch_dir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string file(const char* name, const std::optional<std::string>& content) const {
-    const std::string p = path_ + "/" + name;
-    if (content) std::ofstream(p, std::ios::binary) << *content;
-    return p;
-  }
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;
 };
 
+// One source as the table lays it out on disk.
+struct source {
+  enum kind_t { absent, file, directory, unreadable } kind = absent;
+  std::string content;
+};
+source text(const char* content) { return {source::file, content}; }
+const source none{};
+const source a_directory{source::directory, ""};
+source unreadable(const char* content) { return {source::unreadable, content}; }
+
+std::string lay_out(const scratch_dir& dir, const char* name, const source& s) {
+  const std::string p = dir.path() + "/" + name;
+  if (s.kind == source::directory) {
+    mkdir(p.c_str(), 0700);
+  } else if (s.kind != source::absent) {
+    std::ofstream(p, std::ios::binary) << s.content;
+    if (s.kind == source::unreadable) chmod(p.c_str(), 0);
+  }
+  return p;
+}
+
+// Runs read_host_uuid in a child without root's rights; false if that failed.
+bool read_as_nobody(const host_id_sources& sources, char (&out)[uuid_text_length + 1],
+                    bool& found) {
+  constexpr uid_t nobody = 65534;
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+    const bool got = read_host_uuid(sources, out);
+    if (got && write(fds[1], out, sizeof out) != static_cast<ssize_t>(sizeof out)) _exit(2);
+    _exit(got ? 0 : 1);
+  }
+  close(fds[1]);
+  const bool read_all = read(fds[0], out, sizeof out) == static_cast<ssize_t>(sizeof out);
+  close(fds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  found = WEXITSTATUS(status) == 0;
+  return WEXITSTATUS(status) < 2 && (!found || read_all);
+}
+
 struct source_case {
   const char* name;
-  std::optional<std::string> dmi, machine_id;  // nullopt: no such file
-  const char* expected;                        // nullptr: no identifier
+  source machine_id, dbus_machine_id, product_uuid;
+  const char* expected;  // nullptr: no identifier
   friend void PrintTo(const source_case& c, std::ostream* os) { *os << c.name; }
 };
 
 class host_uuid : public testing::TestWithParam<source_case> {};
 
-TEST_P(host_uuid, comes_from_the_first_source_that_holds_one) {
+TEST_P(host_uuid, comes_from_the_first_source_that_holds_a_real_one) {
   const source_case& t = GetParam();
+  const bool has_unreadable = t.machine_id.kind == source::unreadable ||
+                              t.dbus_machine_id.kind == source::unreadable ||
+                              t.product_uuid.kind == source::unreadable;
   scratch_dir dir;
+  const std::string machine_id = lay_out(dir, "machine-id", t.machine_id);
+  const std::string dbus = lay_out(dir, "dbus-machine-id", t.dbus_machine_id);
+  const std::string dmi = lay_out(dir, "product_uuid", t.product_uuid);
+  const host_id_sources sources{machine_id.c_str(), dbus.c_str(), dmi.c_str()};
   char out[uuid_text_length + 1];
   std::memset(out, '?', sizeof out);
-  const bool found = read_host_uuid(dir.file("product_uuid", t.dmi).c_str(),
-                                    dir.file("machine-id", t.machine_id).c_str(), out);
+  bool found;
+  if (has_unreadable && geteuid() == 0) {
+    // Root reads a file of mode 0: read as the user who has no rights to it.
+    chmod(dir.path().c_str(), 0755);
+    ASSERT_TRUE(read_as_nobody(sources, out, found));
+  } else {
+    found = read_host_uuid(sources, out);
+  }
   ASSERT_EQ(found, t.expected != nullptr);
   if (found) EXPECT_STREQ(out, t.expected);
 }
 
 constexpr const char* id = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";
 constexpr const char* id_as_uuid = "3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4";
+constexpr const char* dbus_id = "0123456789abcdef0123456789ABCDEF\n";
+constexpr const char* dbus_as_uuid = "01234567-89AB-CDEF-0123-456789ABCDEF";
+constexpr const char* dmi = "4c4c4544-0042-3510-8052-b4c04f4e4d32\n";
+constexpr const char* dmi_as_uuid = "4C4C4544-0042-3510-8052-B4C04F4E4D32";
 
 INSTANTIATE_TEST_SUITE_P(
     cases, host_uuid,
     testing::Values(
-        source_case{"dmi_upper_cased", "4c4c4544-0042-3510-8052-b4c04f4e4d32\n", id,
-                    "4C4C4544-0042-3510-8052-B4C04F4E4D32"},
-        source_case{"dmi_without_line_ending", "4C4C4544-0042-3510-8052-B4C04F4E4D32", std::nullopt,
-                    "4C4C4544-0042-3510-8052-B4C04F4E4D32"},
-        source_case{"no_dmi_machine_id", std::nullopt, id, id_as_uuid},
-        source_case{"dmi_dash_misplaced", "4c4c454-40042-3510-8052-b4c04f4e4d32\n", id, id_as_uuid},
-        source_case{"dmi_not_hex", "4c4c4544-0042-3510-8052-b4c04f4e4dzz\n", id, id_as_uuid},
-        source_case{"dmi_with_more_after", "4c4c4544-0042-3510-8052-b4c04f4e4d32\nX", id,
-                    id_as_uuid},
-        source_case{"dmi_empty", "", id, id_as_uuid},
-        source_case{"machine_id_without_line_ending", std::nullopt,
-                    "3d1219c7c4c5404aaa1f6d2a48adfda4", id_as_uuid},
-        source_case{"machine_id_short", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda\n", nullptr},
-        source_case{"machine_id_long", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda44\n",
+        // Each source alone, and the order when several are there.
+        source_case{"machine_id_alone", text(id), none, none, id_as_uuid},
+        source_case{"dbus_alone", none, text(dbus_id), none, dbus_as_uuid},
+        source_case{"dmi_alone", none, none, text(dmi), dmi_as_uuid},
+        source_case{"machine_id_before_the_others", text(id), text(dbus_id), text(dmi), id_as_uuid},
+        source_case{"dbus_before_dmi", none, text(dbus_id), text(dmi), dbus_as_uuid},
+        source_case{"none_at_all", none, none, none, nullptr},
+        // Placeholders in each source fall through to the next.
+        source_case{"machine_id_empty", text(""), text(dbus_id), none, dbus_as_uuid},
+        source_case{"machine_id_uninitialized", text("uninitialized\n"), text(dbus_id), none,
+                    dbus_as_uuid},
+        source_case{"machine_id_all_zero", text("00000000000000000000000000000000\n"), none,
+                    text(dmi), dmi_as_uuid},
+        source_case{"machine_id_all_f", text("ffffffffffffffffffffffffffffffff"), text(dbus_id),
+                    none, dbus_as_uuid},
+        source_case{"dbus_all_zero", none, text("00000000000000000000000000000000\n"), text(dmi),
+                    dmi_as_uuid},
+        source_case{"dbus_uninitialized", none, text("uninitialized\n"), text(dmi), dmi_as_uuid},
+        source_case{"dmi_all_zero", none, none, text("00000000-0000-0000-0000-000000000000\n"),
                     nullptr},
-        source_case{"machine_id_not_hex", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfdag\n",
+        source_case{"dmi_all_f", none, none, text("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF\n"),
                     nullptr},
-        source_case{"machine_id_two_lines", std::nullopt, "3d1219c7c4c5404aaa1f6d2a48adfda4\n\n",
+        source_case{"every_source_a_placeholder", text("uninitialized\n"), text(""),
+                    text("00000000-0000-0000-0000-000000000000\n"), nullptr},
+        // Unreadable sources are missing ones.
+        source_case{"machine_id_a_directory", a_directory, text(dbus_id), none, dbus_as_uuid},
+        source_case{"dmi_a_directory", none, none, a_directory, nullptr},
+        source_case{"dmi_unreadable", text("uninitialized\n"), none, unreadable(dmi), nullptr},
+        source_case{"machine_id_unreadable", unreadable(id), none, text(dmi), dmi_as_uuid},
+        // Form: upper-cased, one line ending allowed, nothing else.
+        source_case{"dmi_without_line_ending", none, none,
+                    text("4C4C4544-0042-3510-8052-B4C04F4E4D32"), dmi_as_uuid},
+        source_case{"machine_id_without_line_ending", text("3d1219c7c4c5404aaa1f6d2a48adfda4"),
+                    none, none, id_as_uuid},
+        source_case{"dmi_dash_misplaced", none, none,
+                    text("4c4c454-40042-3510-8052-b4c04f4e4d32\n"), nullptr},
+        source_case{"dmi_not_hex", none, none, text("4c4c4544-0042-3510-8052-b4c04f4e4dzz\n"),
                     nullptr},
-        source_case{"neither", std::nullopt, std::nullopt, nullptr}),
+        source_case{"dmi_with_more_after", none, none,
+                    text("4c4c4544-0042-3510-8052-b4c04f4e4d32\nX"), nullptr},
+        source_case{"machine_id_short", text("3d1219c7c4c5404aaa1f6d2a48adfda\n"), none, none,
+                    nullptr},
+        source_case{"machine_id_long", text("3d1219c7c4c5404aaa1f6d2a48adfda44\n"), none, none,
+                    nullptr},
+        source_case{"machine_id_dashed", text("3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4\n"), none,
+                    none, nullptr},
+        source_case{"machine_id_not_hex", text("3d1219c7c4c5404aaa1f6d2a48adfdag\n"), none, none,
+                    nullptr},
+        source_case{"machine_id_two_lines", text("3d1219c7c4c5404aaa1f6d2a48adfda4\n\n"), none,
+                    none, nullptr},
+        source_case{"machine_id_one_byte_more", text("3d1219c7c4c5404aaa1f6d2a48adfda4X"), none,
+                    none, nullptr}),
     [](const testing::TestParamInfo<source_case>& info) { return std::string(info.param.name); });
 
 TEST(standin_registry, serves_only_the_root_entry_and_counts_its_references) {
