@@ -64,16 +64,25 @@ std::string upper(std::string s) {
 }  // namespace
 
 std::string reference_platform_uuid() {
-  const std::string dmi = first_line("/sys/class/dmi/id/product_uuid");
-  if (dmi.size() == 36 && dmi[8] == '-' && dmi[13] == '-' && dmi[18] == '-' && dmi[23] == '-' &&
-      is_hex(dmi.substr(0, 8) + dmi.substr(9, 4) + dmi.substr(14, 4) + dmi.substr(19, 4) +
-             dmi.substr(24))) {
-    return upper(dmi);
+  const auto placeholder = [](const std::string& hex) {
+    return hex.find_first_not_of('0') == std::string::npos ||
+           hex.find_first_not_of("fF") == std::string::npos;
+  };
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    const std::string id = first_line(path);
+    if (id.size() == 32 && is_hex(id) && !placeholder(id)) {
+      return upper(id.substr(0, 8) + "-" + id.substr(8, 4) + "-" + id.substr(12, 4) + "-" +
+                   id.substr(16, 4) + "-" + id.substr(20));
+    }
   }
-  const std::string id = first_line("/etc/machine-id");
-  if (id.size() == 32 && is_hex(id)) {
-    return upper(id.substr(0, 8) + "-" + id.substr(8, 4) + "-" + id.substr(12, 4) + "-" +
-                 id.substr(16, 4) + "-" + id.substr(20));
+  const std::string dmi = first_line("/sys/class/dmi/id/product_uuid");
+  const std::string digits =
+      dmi.size() == 36 ? dmi.substr(0, 8) + dmi.substr(9, 4) + dmi.substr(14, 4) +
+                             dmi.substr(19, 4) + dmi.substr(24)
+                       : "";
+  if (dmi.size() == 36 && dmi[8] == '-' && dmi[13] == '-' && dmi[18] == '-' && dmi[23] == '-' &&
+      is_hex(digits) && !placeholder(digits)) {
+    return upper(dmi);
   }
   return {};
 }
