@@ -1,0 +1,31 @@
+#ifndef MACHINE_ID_SPAWN_SETUP_H
+#define MACHINE_ID_SPAWN_SETUP_H
+
+/* What starting a helper with posix_spawn needs that POSIX leaves to each
+   system, one source per system. */
+
+#include <spawn.h>
+#include <stddef.h>
+#include <stdint.h>
+
+/* The calling thread's processor binding before spawn_bind_begin. */
+typedef struct spawn_binding {
+  uint64_t saved[64]; /* a mask of up to 4,096 processors */
+  int changed;
+} spawn_binding;
+
+/* Opens a pipe whose ends close on exec; 0 if it cannot. */
+int spawn_pipe(int fds[2]);
+
+/* Adds to actions or attributes what keeps every descriptor above 2 out of
+   the child; 0 if it cannot. */
+int spawn_close_the_rest(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes);
+
+/* Binds the calling thread, whose binding a child inherits, to the first
+   processor it may use, keeping the old binding in saved; 0 if it cannot. */
+int spawn_bind_begin(spawn_binding* saved);
+
+/* Gives the calling thread back the binding kept by spawn_bind_begin. */
+void spawn_bind_end(const spawn_binding* saved);
+
+#endif
