@@ -60,9 +60,16 @@ add_test(NAME package.contents
           "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,README.txt;${caller_kit_package}.zip=include/machine_id_caller.h,include/machine_id_key.h"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
-add_test(NAME example-caller.cpu-fingerprint.wine
-  COMMAND "${CMAKE_COMMAND}" "-DEXAMPLE=${HOST_BUILD_DIR}/examples/example-caller"
-          "-DPROGRAM=${CMAKE_CROSSCOMPILING_EMULATOR},${exe}" "-DPATTERN=[-0-9]+"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-example-caller.cmake")
-set_tests_properties(example-caller.cpu-fingerprint.wine PROPERTIES
+# The caller library's Windows half: machine-id.exe starts the .exe through
+# CreateProcessW from a folder whose name has spaces, bound to one processor.
+add_executable(probe-helper support/probe_windows.c)
+target_link_options(probe-helper PRIVATE -static)
+add_test(NAME machine-id.wine
+  COMMAND "${CMAKE_COMMAND}"
+          "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
+          "-DHELPER=${exe}" "-DPROBE=$<TARGET_FILE:probe-helper>" -DEXT=.exe -DWINDOWS_PATHS=ON
+          "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
+set_tests_properties(machine-id.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")

@@ -1,7 +1,7 @@
 /* A stand-in helper that reports how it was started: its arguments, the
    processors it may run on and its open descriptors. Named "hang" it never
-   ends, named "flood" it writes without end; PROBE_PID_FILE, when set, gets
-   its process ID first. */
+   ends, "flood" it writes without end, "silent" it writes nothing.
+   PROBE_PID_FILE, when set, gets its process ID first. */
 
 #define _GNU_SOURCE
 
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   if (named(argv[0], "hang")) {
     for (;;) pause();
   }
+  if (named(argv[0], "silent")) return 0;
   if (named(argv[0], "flood")) {
     for (;;) fputs("flood ", stdout);
   }

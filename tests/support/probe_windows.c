@@ -1,6 +1,6 @@
 /* A stand-in helper that reports how it was started: its arguments and the
-   processors its process may run on. Named "hang.exe" it never ends, named
-   "flood.exe" it writes without end. */
+   processors its process may run on. Named "hang.exe" it never ends,
+   "flood.exe" it writes without end, "silent.exe" it writes nothing. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <stdio.h>
@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   if (named(argv[0], "hang.exe")) {
     for (;;) Sleep(INFINITE);
   }
+  if (named(argv[0], "silent.exe")) return 0;
   if (named(argv[0], "flood.exe")) {
     for (;;) fputs("flood ", stdout);
   }
