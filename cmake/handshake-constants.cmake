@@ -37,13 +37,3 @@ handshake_check_constant(HANDSHAKE_FIRST_MASK 0)
 handshake_check_constant(HANDSHAKE_MULTIPLIER 1)
 handshake_check_constant(HANDSHAKE_SECOND_MASK 0)
 handshake_check_constant(HANDSHAKE_ADDEND 1)
-
-# The response the 32-bit form accepts for a challenge, for the build's own checks.
-function(handshake_response_32 challenge out)
-  math(EXPR exact "((((${challenge}) ^ ${HANDSHAKE_FIRST_MASK_VALUE}) * ${HANDSHAKE_MULTIPLIER_VALUE}) ^ ${HANDSHAKE_SECOND_MASK_VALUE}) + ${HANDSHAKE_ADDEND_VALUE} + (${challenge})")
-  math(EXPR low "${exact} & 0xFFFFFFFF")
-  if(low GREATER 2147483647)
-    math(EXPR low "${low} - 4294967296")
-  endif()
-  set(${out} "${low}" PARENT_SCOPE)
-endfunction()

@@ -57,7 +57,7 @@ set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
-          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,README.txt;${caller_kit_package}.zip=include/machine_id_caller.h,include/machine_id_key.h"
+          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,README.txt;${caller_kit_package}.zip=bin/machine-id.exe,include/machine_id_caller.h,include/machine_id_key.h,include/machine_id_query.h,lib/libmachine_id_query.a"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 # The caller library's Windows half: machine-id.exe starts the .exe through

@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # linked the same way. A refusal must make exactly the start-up and exit
 # calls of that program; an acceptance may open only the identifier's sources
 # and never reads stdin.
-#   -DSTRACE= -DBASELINE= -DTOOL= -DREFUSED=c,r -DACCEPTED=c,r -DMAY_OPEN=a,b -DWORK_DIR=
+#   -DSTRACE= -DBASELINE= -DTOOL= -DMACHINE_ID= -DCHALLENGE= -DMAY_OPEN=a,b -DWORK_DIR=
 
 function(trace out_names out_opens out_reads_stdin)
   set(log "${WORK_DIR}/trace.log")
@@ -36,8 +36,8 @@ function(trace out_names out_opens out_reads_stdin)
 endfunction()
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
-string(REPLACE "," ";" refused "${REFUSED}")
-string(REPLACE "," ";" accepted "${ACCEPTED}")
+include("${CMAKE_CURRENT_LIST_DIR}/pair.cmake")
+handshake_pair("${MACHINE_ID}" "${CHALLENGE}" accepted refused)
 string(REPLACE "," ";" may_open "${MAY_OPEN}")
 
 trace(base_names base_opens base_stdin "${BASELINE}" ${refused})

@@ -1,10 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Each run under memcheck: no error and not one byte left allocated at exit.
-#   -DVALGRIND= -DTOOL= -DREFUSED=c,r -DACCEPTED=c,r -DWORK_DIR=
+#   -DVALGRIND= -DTOOL= -DMACHINE_ID= -DCHALLENGE= -DWORK_DIR=
+include("${CMAKE_CURRENT_LIST_DIR}/pair.cmake")
+handshake_pair("${MACHINE_ID}" "${CHALLENGE}" ACCEPTED REFUSED)
 file(MAKE_DIRECTORY "${WORK_DIR}")
 foreach(run REFUSED ACCEPTED)
-  string(REPLACE "," ";" args "${${run}}")
+  set(args ${${run}})
   set(log "${WORK_DIR}/memcheck-${run}.log")
   execute_process(
     COMMAND "${VALGRIND}" --tool=memcheck --error-exitcode=99 --leak-check=full

@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # Tools configured with another key accept exactly that key's responses, and
 # no longer the responses of the default key.
-#   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DDEFAULT_PAIR=challenge,response -DTOOLS=name:form:identifier,...
+#   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DMACHINE_ID=machine-id of this tree
+#   -DTOOLS=name:form:identifier,...
 set(key 1000 30011 654321 42)  # first mask, multiplier, second mask, addend
 list(GET key 0 fm)
 list(GET key 1 mul)
@@ -14,6 +15,8 @@ build_tools("${SOURCE_DIR}" "${WORK_DIR}" -DCMAKE_BUILD_TYPE=Release
   -DHANDSHAKE_SECOND_MASK=${sm} -DHANDSHAKE_ADDEND=${add})
 
 string(REPLACE "," ";" TOOLS "${TOOLS}")
+include("${CMAKE_CURRENT_LIST_DIR}/pair.cmake")
+handshake_pair("${MACHINE_ID}" 1234 pair unused)
 foreach(tool IN LISTS TOOLS)
   string(REPLACE ":" ";" tool "${tool}")
   list(GET tool 0 name)
@@ -27,10 +30,9 @@ foreach(tool IN LISTS TOOLS)
   if(failed)
     message(FATAL_ERROR "${name} with the other key:\n${out}")
   endif()
-  string(REPLACE "," ";" pair "${DEFAULT_PAIR}")
   execute_process(COMMAND "${program}" ${pair} OUTPUT_VARIABLE out RESULT_VARIABLE status)
   if(NOT out STREQUAL "" OR NOT status EQUAL 0)
-    message(FATAL_ERROR "${name} with the other key accepted the default key's pair ${DEFAULT_PAIR}")
+    message(FATAL_ERROR "${name} with the other key accepted the default key's pair ${pair}")
   endif()
   message(STATUS "${name}: accepts the other key's responses, refuses the default key's")
 endforeach()
