@@ -44,6 +44,7 @@ set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
 
 add_test(NAME pe.cpu-fingerprint
   COMMAND "${CMAKE_COMMAND}" -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
+          "-DWINDRES=${CMAKE_RC_COMPILER}" "-DNAME=${PROJECT_NAME}" "-DVERSION=${PROJECT_VERSION}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe.cmake")
 
 add_test(NAME build.reproducible

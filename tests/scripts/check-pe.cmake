@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The Windows deliverable: PE32 i386 console program, msvcrt.dll its only
-# import, ASLR and DEP kept, at most 4,096 bytes.
+# import, ASLR and DEP kept, at most 4,096 bytes before any signature, with
+# the project's version in its version resource.
+#   -DEXE= -DOBJDUMP= -DWINDRES= -DNAME=product name -DVERSION=x.y.z
 file(SIZE "${EXE}" size)
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -9,6 +11,10 @@ if(failed)
 endif()
 
 set(problems "")
+# A signature, appended at the end, is the signer's and not counted.
+if(dump MATCHES "Entry 4 [0-9a-f]+ ([0-9a-f]+) Security Directory")
+  math(EXPR size "${size} - 0x${CMAKE_MATCH_1}")
+endif()
 if(size GREATER 4096)
   list(APPEND problems "is ${size} bytes, more than 4096")
 endif()
@@ -33,8 +39,21 @@ if(NOT dump MATCHES "\n[ \t]*Entry [0-9a-f]+ [0-9a-f]+ [0-9a-f]+ Base Relocation
   list(APPEND problems "has no base relocations, so ASLR cannot move it")
 endif()
 
+execute_process(COMMAND "${WINDRES}" -J coff -O rc -i "${EXE}"
+  OUTPUT_VARIABLE resources RESULT_VARIABLE failed ERROR_VARIABLE error)
+string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" "\\1, \\2, \\3, 0" numbers "${VERSION}")
+foreach(expected
+    "\n FILEVERSION ${numbers}\n" "\n PRODUCTVERSION ${numbers}\n" "\n FILETYPE 0x1\n"
+    "VALUE \"FileVersion\", \"${VERSION}\"\n" "VALUE \"ProductVersion\", \"${VERSION}\"\n"
+    "VALUE \"ProductName\", \"${NAME}\"\n" "VALUE \"OriginalFilename\", \"cpu-fingerprint.exe\"\n"
+    "VALUE \"FileDescription\", \"[^\"]+\"\n")
+  if(failed OR NOT resources MATCHES "${expected}")
+    list(APPEND problems "version resource lacks ${expected} ${error}")
+  endif()
+endforeach()
+
 if(problems)
   string(REPLACE ";" "\n  " problems "${problems}")
   message(FATAL_ERROR "${EXE}:\n  ${problems}")
 endif()
-message(STATUS "${EXE}: ${size} bytes, PE32 i386 console, msvcrt.dll only, DYNAMIC_BASE, NX_COMPAT")
+message(STATUS "${EXE}: ${size} bytes, PE32 i386 console, msvcrt.dll only, DYNAMIC_BASE, NX_COMPAT, version ${VERSION}")
