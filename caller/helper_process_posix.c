@@ -1,4 +1,5 @@
-/* POSIX: posix_spawnp, a pipe read with poll against a deadline, and a
+/* SPDX-License-Identifier: MIT
+   POSIX: posix_spawnp, a pipe read with poll against a deadline, and a
    helper that outruns it killed and reaped. */
 
 #define _POSIX_C_SOURCE 200809L

@@ -1,4 +1,5 @@
-/* Windows: CreateProcessW on a suspended helper, bound to one processor
+/* SPDX-License-Identifier: MIT
+   Windows: CreateProcessW on a suspended helper, bound to one processor
    before it runs; its stdout on an anonymous pipe, read against a deadline. */
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #ifndef MACHINE_ID_CALLER_H
 #define MACHINE_ID_CALLER_H
 

@@ -1,4 +1,5 @@
-/* The platform-independent half of the query: the challenge, its response
+/* SPDX-License-Identifier: MIT
+   The platform-independent half of the query: the challenge, its response
    and their decimal form. */
 
 #include "machine_id_query.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 #ifndef MACHINE_ID_SPAWN_SETUP_H
 #define MACHINE_ID_SPAWN_SETUP_H
 

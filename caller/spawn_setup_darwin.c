@@ -1,4 +1,5 @@
-/* macOS: no processor binding to give a process; every descriptor not
+/* SPDX-License-Identifier: MIT
+   macOS: no processor binding to give a process; every descriptor not
    named in the file actions closes in the child. */
 
 #include <fcntl.h>

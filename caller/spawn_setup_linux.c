@@ -1,4 +1,5 @@
-/* Linux: the child inherits the spawning thread's affinity, so the thread
+/* SPDX-License-Identifier: MIT
+   Linux: the child inherits the spawning thread's affinity, so the thread
    takes the one processor for the moment of the spawn. */
 
 #define _GNU_SOURCE

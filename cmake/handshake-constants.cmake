@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The four handshake constants are the key shared with the calling program, so
 # they come from the build, never from the source. Each must be a decimal
 # integer in [0, 2^31); the multiplier and the addend must be above zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Forced into every Windows translation unit by the build, ahead of any header.

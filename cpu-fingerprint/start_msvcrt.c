@@ -1,4 +1,5 @@
-/* Console start-up for msvcrt.dll alone: the runtime splits the command line,
+/* SPDX-License-Identifier: MIT
+   Console start-up for msvcrt.dll alone: the runtime splits the command line,
    main's result goes to exit(), which flushes stdout. In C, where a start-up
    may call main. */
 

@@ -1,4 +1,5 @@
-/* POSIX: arguments come as the system gives them, taken to be UTF-8. */
+/* SPDX-License-Identifier: MIT
+   POSIX: arguments come as the system gives them, taken to be UTF-8. */
 
 #include "machine_id_main.h"
 

@@ -1,4 +1,5 @@
-/* Windows: the arguments as UTF-16, passed on in UTF-8; stdout in binary
+/* SPDX-License-Identifier: MIT
+   Windows: the arguments as UTF-16, passed on in UTF-8; stdout in binary
    mode, so that a line ends in a line feed alone as on every other host. */
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,5 @@
-/* machine-id: starts a helper through the caller library and prints the
+/* SPDX-License-Identifier: MIT
+   machine-id: starts a helper through the caller library and prints the
    identifier it reports; for scripts, and for trying the helpers by hand. */
 
 #include "machine_id_main.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Two archives per target, for two audiences: the helpers, which integrators
 # ship to their customers' machines, and the caller's kit, which holds the key
 # and stays with the integrator's sources. Both are written under the build
@@ -16,6 +17,10 @@ set(caller_kit_package "${PROJECT_NAME}-caller-kit-${PROJECT_VERSION}-${package_
 
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt" DESTINATION . RENAME README.txt
   COMPONENT helpers)
+# The licence travels with each archive.
+foreach(component helpers caller-kit)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT ${component})
+endforeach()
 
 # Both unpack into one folder of that name, as `cmake --install` lays them out.
 set(CPACK_PACKAGE_FILE_NAME "${helpers_package}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What print_platform_uuid needs of I/O Kit, Foundation and the C library,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real I/O Kit and Foundation, Foundation reached through the object
 // runtime. The few platform functions used are declared here from their
 // documented signatures, so the file compiles without an SDK.

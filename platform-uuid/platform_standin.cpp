@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts without I/O Kit and Foundation: a registry whose root entry
 // "IOService:/" carries "IOPlatformUUID" when the host has an identifier, and
 // a pool and strings that behave as the tool relies on. No allocation: the

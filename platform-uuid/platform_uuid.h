@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Writes the "IOPlatformUUID" property of "IOService:/" to stdout, unflushed,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the Windows build. The .exe runs under Wine; the caller-level
 # runner and the native program it is compared with come from the host build.
 
@@ -58,7 +59,7 @@ set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
-          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,README.txt;${caller_kit_package}.zip=bin/machine-id.exe,include/machine_id_caller.h,include/machine_id_key.h,include/machine_id_query.h,lib/libmachine_id_query.a"
+          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,LICENSE,README.txt;${caller_kit_package}.zip=LICENSE,bin/machine-id.exe,include/machine_id_caller.h,include/machine_id_key.h,include/machine_id_query.h,lib/libmachine_id_query.a"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 # The caller library's Windows half: machine-id.exe starts the .exe through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a built tool the way its caller does, with an argument vector, and
 // checks stdout byte for byte, stderr empty and exit status 0. One table
 // serves every build: the native programs and the .exe under an emulator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller library in the caller's own process: the real helpers, a probe
 // that reports how it was started, and helpers that fail in each way.
 

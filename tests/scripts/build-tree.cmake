@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Configures and builds the tools alone (no tests) in a fresh tree, or stops.
 function(build_tools source_dir tree)
   file(REMOVE_RECURSE "${tree}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 
 # The Windows deliverable: PE32 i386 console program, msvcrt.dll its only

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # start: a fresh prefix and a persistent server; stop: the server and the prefix.
 # All streams go to /dev/null: Wine's background services keep what they
 # inherit, and a pipe held open would hang whoever reads it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real cpuid_query must pass its sub-leaf in ECX. Leaf 0xB (topology)
 // echoes the sub-leaf in ECX bits 7-0, and on Intel leaf 4 describes another
 // cache for each sub-leaf: each leaf that answers sub-leaves 0 and 1

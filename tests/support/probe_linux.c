@@ -1,4 +1,5 @@
-/* A stand-in helper that reports how it was started: its arguments, the
+/* SPDX-License-Identifier: MIT
+   A stand-in helper that reports how it was started: its arguments, the
    processors it may run on and its open descriptors. Named "hang" it never
    ends, "flood" it writes without end, "silent" it writes nothing.
    PROBE_PID_FILE, when set, gets its process ID first. */

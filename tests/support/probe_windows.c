@@ -1,4 +1,5 @@
-/* A stand-in helper that reports how it was started: its arguments and the
+/* SPDX-License-Identifier: MIT
+   A stand-in helper that reports how it was started: its arguments and the
    processors its process may run on. Named "hang.exe" it never ends,
    "flood.exe" it writes without end, "silent.exe" it writes nothing. */
 

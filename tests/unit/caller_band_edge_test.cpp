@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The callers' header at the ends of the agreed band, with a key (in
 // support/edge_key) whose exact responses reach INT32_MAX and INT32_MIN + 1.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The callers' header computes what the helpers accept, for the same key.
 
 #include <gtest/gtest.h>

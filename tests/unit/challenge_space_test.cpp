@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every one of the 2^32 challenges, both forms, against the 128-bit reference.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each tool's main, linked against fakes: a refusal does no work at all.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in platform layer used on hosts without I/O Kit and Foundation.
 
 #include <gtest/gtest.h>
