@@ -56,6 +56,19 @@ add_test(NAME build.reproducible
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
+# Signing with the integrator's certificate: a throw-away one here.
+find_program(OPENSSL_PROGRAM openssl REQUIRED)
+find_program(OSSLSIGNCODE_PROGRAM osslsigncode REQUIRED)
+add_test(NAME sign.self-signed
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/signing" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+          "-DOPENSSL=${OPENSSL_PROGRAM}" "-DOSSLSIGNCODE=${OSSLSIGNCODE_PROGRAM}"
+          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DUNSIGNED=${exe}
+          "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-signing.cmake")
+set_tests_properties(sign.self-signed PROPERTIES LABELS slow
+  FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
+
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"

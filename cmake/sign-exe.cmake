@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.25)
+
+# Signs a Windows program in place with Authenticode (SHA-256), with the
+# integrator's PKCS#12 certificate. The password comes from the environment
+# variable MACHINE_ID_SIGNING_PASSWORD and reaches osslsigncode on its stdin,
+# so it is on no command line and in no file.
+#   -DOSSLSIGNCODE= -DCERTIFICATE= [-DTIMESTAMP_URL=] -DFILE=
+set(signed "${FILE}.signed")
+file(REMOVE "${signed}")
+set(timestamp "")
+if(TIMESTAMP_URL)
+  set(timestamp -ts "${TIMESTAMP_URL}")
+endif()
+execute_process(
+  COMMAND sh -c "printf '%s' \"$MACHINE_ID_SIGNING_PASSWORD\" | exec \"$@\"" sign
+          "${OSSLSIGNCODE}" sign -pkcs12 "${CERTIFICATE}" -readpass - -h sha256 ${timestamp}
+          -in "${FILE}" -out "${signed}"
+  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+if(failed OR NOT EXISTS "${signed}")
+  file(REMOVE "${signed}" "${FILE}")  # no unsigned program left to pass for a signed one
+  message(FATAL_ERROR "signing ${FILE} with ${CERTIFICATE} failed:\n${out}")
+endif()
+file(CHMOD "${signed}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(RENAME "${signed}" "${FILE}")

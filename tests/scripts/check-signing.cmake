@@ -1,0 +1,77 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.25)
+
+# A tree given a certificate signs cpu-fingerprint.exe: the signature
+# verifies against that certificate and fails when one byte changes, the
+# signed program writes what the unsigned one writes, and the password is in
+# none of the tree's files.
+#   -DSOURCE_DIR= -DWORK_DIR= -DTOOLCHAIN= -DOPENSSL= -DOSSLSIGNCODE=
+#   -DEMULATOR= -DUNSIGNED=the .exe of this tree -DMACHINE_ID=machine-id of the host tree
+include("${CMAKE_CURRENT_LIST_DIR}/build-tree.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/pair.cmake")
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+
+# A throw-away self-signed code-signing certificate, its password only in
+# the environment the build inherits.
+string(RANDOM LENGTH 32 password)
+set(ENV{MACHINE_ID_SIGNING_PASSWORD} "${password}")
+execute_process(
+  COMMAND "${OPENSSL}" req -x509 -newkey rsa:2048 -nodes -days 2
+          -subj "/CN=machine-id-helpers test signer" -addext "extendedKeyUsage=codeSigning"
+          -keyout "${WORK_DIR}/key.pem" -out "${WORK_DIR}/cert.pem"
+  COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET ERROR_QUIET)
+execute_process(
+  COMMAND "${OPENSSL}" pkcs12 -export -inkey "${WORK_DIR}/key.pem" -in "${WORK_DIR}/cert.pem"
+          -out "${WORK_DIR}/cert.p12" -passout env:MACHINE_ID_SIGNING_PASSWORD
+  COMMAND_ERROR_IS_FATAL ANY)
+
+set(tree "${WORK_DIR}/tree")
+build_tools("${SOURCE_DIR}" "${tree}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+  "-DMACHINE_ID_SIGNING_CERTIFICATE=${WORK_DIR}/cert.p12")
+set(signed "${tree}/cpu-fingerprint/cpu-fingerprint.exe")
+
+function(verify file out)
+  execute_process(COMMAND "${OSSLSIGNCODE}" verify -in "${file}" -CAfile "${WORK_DIR}/cert.pem"
+    OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+  set(${out} "${failed}" PARENT_SCOPE)
+  set(verify_log "${log}" PARENT_SCOPE)
+endfunction()
+verify("${signed}" failed)
+if(failed)
+  message(FATAL_ERROR "the signed program does not verify:\n${verify_log}")
+endif()
+
+# One byte of code changed: the signature no longer holds.
+file(COPY_FILE "${signed}" "${WORK_DIR}/tampered.exe")
+execute_process(
+  COMMAND sh -c "printf '\\314' | dd of=\"$0\" bs=1 seek=1024 conv=notrunc 2>/dev/null"
+          "${WORK_DIR}/tampered.exe"
+  COMMAND_ERROR_IS_FATAL ANY)
+verify("${WORK_DIR}/tampered.exe" failed)
+if(NOT failed)
+  message(FATAL_ERROR "a changed program still verifies:\n${verify_log}")
+endif()
+
+# Signed and unsigned write the same.
+handshake_pair("${MACHINE_ID}" 77 accepted refused)
+foreach(program signed unsigned)
+  set(exe "${signed}")
+  if(program STREQUAL "unsigned")
+    set(exe "${UNSIGNED}")
+  endif()
+  execute_process(COMMAND "${EMULATOR}" "${exe}" ${accepted}
+    OUTPUT_VARIABLE ${program}_out ERROR_VARIABLE ${program}_err RESULT_VARIABLE ${program}_status)
+endforeach()
+if(signed_out STREQUAL "" OR NOT signed_out STREQUAL unsigned_out OR NOT signed_status EQUAL 0
+   OR NOT signed_err STREQUAL "")
+  message(FATAL_ERROR "signed: [${signed_out}] status ${signed_status} stderr [${signed_err}]\n"
+                      "unsigned: [${unsigned_out}]")
+endif()
+
+execute_process(COMMAND grep -rlF -- "${password}" "${tree}" OUTPUT_VARIABLE found RESULT_VARIABLE none)
+if(none EQUAL 0)
+  message(FATAL_ERROR "the password is in the build tree:\n${found}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
+message(STATUS "signed, verified, refused when changed, runs as the unsigned one; no password kept")
