@@ -1,0 +1,49 @@
+# SPDX-License-Identifier: MIT
+# platform-uuid for macOS as one universal file: an x86-64 slice that starts
+# on 10.7 (through LC_UNIXTHREAD) and an arm64 slice for 11, signed ad hoc.
+# Each slice is compiled for its own target against the SDK stand-in, which
+# holds the few declarations the sources need and the libraries' stubs.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(macos_slices x86_64 arm64)
+set(macos_target_x86_64 x86_64-apple-macos10.7)
+set(macos_target_arm64 arm64-apple-macos11)
+
+set(slice_files "")
+foreach(arch IN LISTS macos_slices)
+  set(slice platform-uuid-${arch})
+  add_executable(${slice} main.cpp platform_uuid.cpp platform_macos.cpp)
+  target_include_directories(${slice} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${slice} PRIVATE broken_pipe handshake tool_options)
+  target_compile_options(${slice} PRIVATE
+    --target=${macos_target_${arch}} -nostdlibinc -nostdinc++
+    "SHELL:-isystem \"${CMAKE_OSX_SYSROOT}/include\"" -Os -fvisibility=hidden)
+  target_link_options(${slice} PRIVATE
+    --target=${macos_target_${arch}} "--ld-path=${MACOS_LD64}" -mlinker-version=711 -nostdlib
+    LINKER:-dead_strip LINKER:-pie
+    -lSystem -lobjc "SHELL:-framework IOKit" LINKER:-needed_framework,Foundation)
+  if(arch STREQUAL "x86_64")
+    # Entered at start, with room to turn LC_MAIN into LC_UNIXTHREAD.
+    target_sources(${slice} PRIVATE start_macos_x86_64.s)
+    target_link_options(${slice} PRIVATE LINKER:-e,start LINKER:-headerpad,0x400)
+    set(patched "${CMAKE_CURRENT_BINARY_DIR}/platform-uuid-x86_64.unixthread")
+    add_custom_command(OUTPUT "${patched}"
+      COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/macos/lc_unixthread.py"
+              "$<TARGET_FILE:${slice}>" "${patched}"
+      DEPENDS ${slice} "${PROJECT_SOURCE_DIR}/cmake/macos/lc_unixthread.py"
+      COMMENT "Starting the x86-64 slice through LC_UNIXTHREAD" VERBATIM)
+    list(APPEND slice_files "${patched}")
+  else()
+    target_link_options(${slice} PRIVATE LINKER:-adhoc_codesign)
+    list(APPEND slice_files "$<TARGET_FILE:${slice}>")
+  endif()
+endforeach()
+
+set(universal "${CMAKE_CURRENT_BINARY_DIR}/bin/platform-uuid")
+add_custom_command(OUTPUT "${universal}"
+  COMMAND "${MACOS_LIPO}" -create ${slice_files} -output "${universal}"
+  DEPENDS ${slice_files} platform-uuid-arm64
+  COMMENT "Joining the slices into one universal platform-uuid" VERBATIM)
+add_custom_target(platform-uuid ALL DEPENDS "${universal}")
+
+install(PROGRAMS "${universal}" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT helpers)
