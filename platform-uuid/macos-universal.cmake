@@ -1,27 +1,16 @@
 # SPDX-License-Identifier: MIT
 # platform-uuid for macOS as one universal file: an x86-64 slice that starts
 # on 10.7 (through LC_UNIXTHREAD) and an arm64 slice for 11, signed ad hoc.
-# Each slice is compiled for its own target against the SDK stand-in, which
-# holds the few declarations the sources need and the libraries' stubs.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
-set(macos_slices x86_64 arm64)
-set(macos_target_x86_64 x86_64-apple-macos10.7)
-set(macos_target_arm64 arm64-apple-macos11)
-
+# Each slice is compiled for its own target (cmake/macos/slices.cmake).
 set(slice_files "")
-foreach(arch IN LISTS macos_slices)
+foreach(arch IN LISTS MACOS_SLICES)
   set(slice platform-uuid-${arch})
   add_executable(${slice} main.cpp platform_uuid.cpp platform_macos.cpp)
   target_include_directories(${slice} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${slice} PRIVATE broken_pipe handshake tool_options)
-  target_compile_options(${slice} PRIVATE
-    --target=${macos_target_${arch}} -nostdlibinc -nostdinc++
-    "SHELL:-isystem \"${CMAKE_OSX_SYSROOT}/include\"" -Os -fvisibility=hidden)
+  macos_slice(${slice} ${arch})
   target_link_options(${slice} PRIVATE
-    --target=${macos_target_${arch}} "--ld-path=${MACOS_LD64}" -mlinker-version=711 -nostdlib
-    LINKER:-dead_strip LINKER:-pie
-    -lSystem -lobjc "SHELL:-framework IOKit" LINKER:-needed_framework,Foundation)
+    -lobjc "SHELL:-framework IOKit" LINKER:-needed_framework,Foundation)
   if(arch STREQUAL "x86_64")
     # Entered at start, with room to turn LC_MAIN into LC_UNIXTHREAD.
     target_sources(${slice} PRIVATE start_macos_x86_64.s)

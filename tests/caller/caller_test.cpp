@@ -26,7 +26,7 @@ struct options {
   std::vector<std::string> command;  // emulator (if any) and tool
   int form = 0;                      // 32 or 64
   handshake_constants constants = built_in_handshake;
-  std::string identifier;  // "cpu" or "uuid"
+  std::string identifier;  // "cpu", "uuid", or "text:" and the identifier itself
   std::string native;      // native build of the same tool, to compare with
 };
 
@@ -63,12 +63,14 @@ bool parse_options(int argc, char** argv) {
   // Some cases start the tool from another folder.
   opts.command.push_back(tool.empty() ? tool : std::filesystem::absolute(tool).string());
   return !tool.empty() && (opts.form == 32 || opts.form == 64) &&
-         (opts.identifier == "cpu" || opts.identifier == "uuid");
+         (opts.identifier == "cpu" || opts.identifier == "uuid" ||
+          opts.identifier.rfind("text:", 0) == 0);
 }
 
 const std::string& identifier() {
-  static const std::string text =
-      opts.identifier == "cpu" ? reference_fingerprint() : reference_platform_uuid();
+  static const std::string text = opts.identifier == "cpu"    ? reference_fingerprint()
+                                  : opts.identifier == "uuid" ? reference_platform_uuid()
+                                                              : opts.identifier.substr(5);
   return text;
 }
 
@@ -245,7 +247,7 @@ TEST(same_as_native, accepted_output_equals_the_native_programs) {
 int main(int argc, char** argv) {
   if (!parse_options(argc, argv)) {
     std::cerr << "usage: " << argv[0]
-              << " --tool=PATH --form=32|64 --identifier=cpu|uuid [--emulator=PATH]"
+              << " --tool=PATH --form=32|64 --identifier=cpu|uuid|text:ID [--emulator=PATH]"
                  " [--constants=FM,MUL,SM,ADD] [--native=PATH] [gtest flags]\n";
     return 2;
   }

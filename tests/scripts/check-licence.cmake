@@ -7,6 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/*.c" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.in"
   "${SOURCE_DIR}/*.cmake" "${SOURCE_DIR}/*.sh" "${SOURCE_DIR}/CMakeLists.txt"
+  "${SOURCE_DIR}/*.py" "${SOURCE_DIR}/*.s" "${SOURCE_DIR}/*.S" "${SOURCE_DIR}/*.tbd"
+  "${SOURCE_DIR}/*.supp" "${SOURCE_DIR}/*.rc.in"
   "${SOURCE_DIR}/scripts/*" "${SOURCE_DIR}/bench/run" "${SOURCE_DIR}/.ci/run")
 list(FILTER sources EXCLUDE REGEX "^build/")
 set(missing "")

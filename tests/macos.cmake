@@ -1,0 +1,52 @@
+# SPDX-License-Identifier: MIT
+# Tests of the macOS build. Its x86-64 slice runs through the Mach-O runner of
+# the host build; the caller-level runner comes from there too.
+set(HOST_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/host" CACHE PATH
+  "Build tree of the host preset, whose Mach-O runner and test runner these tests use")
+set(runner "${HOST_BUILD_DIR}/tests/macho-runner")
+set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
+set(fake_uuid 3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4)  # the fake I/O Kit's, by default
+
+add_test(NAME build.same-key-as-host
+  COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${HOST_BUILD_DIR}/CMakeCache.txt"
+          "-DKEY=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/same-key.cmake")
+set_tests_properties(build.same-key-as-host PROPERTIES FIXTURES_SETUP host-key)
+
+# The universal file's structure, slice by slice.
+find_program(MACOS_OBJDUMP NAMES llvm-objdump llvm-objdump-14 HINTS /usr/lib/llvm-14/bin REQUIRED)
+add_test(NAME macho.structure
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+          "${MACOS_OBJDUMP}" "${universal}")
+
+# The same caller-level table as for the other builds, the runner as emulator.
+add_test(NAME caller.platform-uuid.macos
+  COMMAND "${HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner}"
+          --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
+          --gtest_filter=-same_as_native.*)
+set_tests_properties(caller.platform-uuid.macos PROPERTIES FIXTURES_REQUIRED host-key)
+
+find_program(VALGRIND_PROGRAM valgrind REQUIRED)
+add_test(NAME macho.platform-cases
+  COMMAND "${CMAKE_COMMAND}" "-DRUNNER=${runner}" "-DPROGRAM=${universal}"
+          "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id" "-DVALGRIND=${VALGRIND_PROGRAM}"
+          "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
+set_tests_properties(macho.platform-cases PROPERTIES FIXTURES_REQUIRED host-key)
+
+# The runner binds two-level: a name bound to a library it has no stand-in
+# for is refused, even one that libSystem also has (libother comes first on
+# the link line, so the linker binds fputs to it).
+add_executable(wrong-library macos/wrong_library.c)
+macos_slice(wrong-library x86_64)
+target_link_options(wrong-library PRIVATE "-L${CMAKE_CURRENT_SOURCE_DIR}/macos/other-sdk" -lother)
+add_test(NAME macho.runner-refuses-other-libraries COMMAND "${runner}" $<TARGET_FILE:wrong-library>)
+set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
+  PASS_REGULAR_EXPRESSION "_fputs is bound to /usr/lib/libother.dylib, which has no stand-in here")
+
+add_test(NAME package.contents
+  COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
+          "-DARCHIVES=${helpers_package}.tar.gz=bin/platform-uuid,LICENSE,README.txt;${caller_kit_package}.tar.gz=LICENSE,include/machine_id_caller.h,include/machine_id_key.h"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")

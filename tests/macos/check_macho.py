@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Structural checks of the universal platform-uuid, each failing on its own.
+
+usage: check_macho.py OBJDUMP FILE
+
+- exactly two slices, x86_64 and arm64;
+- per slice: PIE and two-level namespace, no chained fixups; the entry kind
+  against the minimum version (LC_MAIN needs 10.8: below it LC_UNIXTHREAD,
+  entering in __text); the minimum versions (x86_64 10.7, arm64 11.0); the
+  libraries loaded; for each imported symbol the library it binds to;
+- the arm64 code signature: an ad-hoc code directory whose page hashes,
+  recomputed here, match.
+"""
+import hashlib
+import re
+import struct
+import subprocess
+import sys
+
+CPU = {0x01000007: "x86_64", 0x0100000C: "arm64"}
+LC_SEGMENT_64, LC_UNIXTHREAD, LC_LOAD_DYLIB, LC_CODE_SIGNATURE = 0x19, 0x5, 0xC, 0x1D
+LC_VERSION_MIN_MACOSX, LC_BUILD_VERSION, LC_MAIN = 0x24, 0x32, 0x80000028
+LC_DYLD_CHAINED_FIXUPS = 0x80000034
+LOAD_KINDS = {0xC, 0x80000018, 0x8000001F, 0x80000023}
+MH_TWOLEVEL, MH_PIE = 0x80, 0x200000
+
+LIBSYSTEM = "/usr/lib/libSystem.B.dylib"
+LIBOBJC = "/usr/lib/libobjc.A.dylib"
+IOKIT = "/System/Library/Frameworks/IOKit.framework/Versions/A/IOKit"
+FOUNDATION = "/System/Library/Frameworks/Foundation.framework/Versions/C/Foundation"
+SHORT = {"libSystem": LIBSYSTEM, "libobjc": LIBOBJC, "IOKit": IOKIT, "Foundation": FOUNDATION}
+MINIMUM = {"x86_64": (10, 7), "arm64": (11, 0)}
+
+problems = []
+
+
+def check(ok, message):
+    if not ok:
+        problems.append(message)
+
+
+def version(v):
+    return (v >> 16, (v >> 8) & 0xFF)
+
+
+def expected_library(symbol):
+    if symbol.startswith(("_objc_", "_sel_")):
+        return LIBOBJC
+    if symbol.startswith("_IO") or symbol == "_kIOMasterPortDefault":
+        return IOKIT
+    return LIBSYSTEM
+
+
+def slices(data):
+    magic, count = struct.unpack_from(">II", data, 0)
+    if magic != 0xCAFEBABE:
+        sys.exit("not a universal file")
+    for i in range(count):
+        cputype, _, offset, size, _ = struct.unpack_from(">iiIII", data, 8 + 20 * i)
+        yield CPU.get(cputype, hex(cputype)), data[offset:offset + size]
+
+
+def commands(image):
+    ncmds, = struct.unpack_from("<I", image, 16)
+    at = 32
+    for _ in range(ncmds):
+        cmd, size = struct.unpack_from("<II", image, at)
+        yield cmd, image[at:at + size]
+        at += size
+
+
+def check_signature(arch, image, blob_at, blob_size):
+    blob = image[blob_at:blob_at + blob_size]
+    magic, _, count = struct.unpack_from(">III", blob, 0)
+    check(magic == 0xFADE0CC0, f"{arch}: the signature is not an embedded signature")
+    directory = None
+    for i in range(count):
+        kind, offset = struct.unpack_from(">II", blob, 12 + 8 * i)
+        if kind == 0:
+            directory = offset
+    if directory is None:
+        problems.append(f"{arch}: the signature has no code directory")
+        return
+    (magic, _, _, flags, hash_offset, _, _, code_slots, code_limit, hash_size, hash_type, _,
+     page_log) = struct.unpack_from(">IIIIIIIIIBBBB", blob, directory)
+    check(magic == 0xFADE0C02, f"{arch}: bad code directory")
+    check(flags & 0x2, f"{arch}: not signed ad hoc (flags {flags:#x})")
+    check(hash_type == 2 and hash_size == 32, f"{arch}: the page hashes are not SHA-256")
+    check(code_limit == blob_at, f"{arch}: the signature does not cover the file up to itself")
+    page = 1 << page_log
+    check(code_slots == (code_limit + page - 1) // page, f"{arch}: wrong number of page hashes")
+    for i in range(code_slots):
+        want = blob[directory + hash_offset + 32 * i:directory + hash_offset + 32 * (i + 1)]
+        got = hashlib.sha256(image[i * page:min((i + 1) * page, code_limit)]).digest()
+        if want != got:
+            problems.append(f"{arch}: page {i} hash does not match")
+            break
+
+
+def check_slice(objdump, path, arch, image):
+    _, _, _, _, _, _, flags = struct.unpack_from("<IiiIIII", image, 0)
+    check(flags & MH_PIE, f"{arch}: not PIE")
+    check(flags & MH_TWOLEVEL, f"{arch}: not two-level namespace")
+    minimum, entries, libraries, text, entry_rip, signature = None, [], [], None, None, None
+    for cmd, body in commands(image):
+        if cmd == LC_VERSION_MIN_MACOSX:
+            minimum = version(struct.unpack_from("<I", body, 8)[0])
+        elif cmd == LC_BUILD_VERSION:
+            platform, minos = struct.unpack_from("<II", body, 8)
+            check(platform == 1, f"{arch}: built for platform {platform}, not macOS")
+            minimum = version(minos)
+        elif cmd in (LC_MAIN, LC_UNIXTHREAD):
+            entries.append(cmd)
+            if cmd == LC_UNIXTHREAD:
+                entry_rip = struct.unpack_from("<Q", body, 16 + 16 * 8)[0]
+        elif cmd in LOAD_KINDS:
+            name_at, = struct.unpack_from("<I", body, 8)
+            libraries.append(body[name_at:].split(b"\0")[0].decode())
+        elif cmd == LC_DYLD_CHAINED_FIXUPS:
+            problems.append(f"{arch}: chained fixups, which macOS before 12 cannot load")
+        elif cmd == LC_CODE_SIGNATURE:
+            signature = struct.unpack_from("<II", body, 8)
+        elif cmd == LC_SEGMENT_64 and body[8:24].rstrip(b"\0") == b"__TEXT":
+            for s in range(struct.unpack_from("<I", body, 64)[0]):
+                section = body[72 + 80 * s:72 + 80 * (s + 1)]
+                if section[0:16].rstrip(b"\0") == b"__text":
+                    text = struct.unpack_from("<QQ", section, 32)
+
+    check(minimum == MINIMUM[arch], f"{arch}: minimum version {minimum}, not {MINIMUM[arch]}")
+    check(len(entries) == 1, f"{arch}: {len(entries)} entry commands")
+    if entries and minimum is not None:
+        if minimum < (10, 8):
+            check(entries[0] == LC_UNIXTHREAD, f"{arch}: LC_MAIN, which {minimum} cannot start")
+            check(text is not None and text[0] <= (entry_rip or 0) < text[0] + text[1],
+                  f"{arch}: the thread does not start in __text")
+    check(sorted(libraries) == sorted([LIBSYSTEM, LIBOBJC, IOKIT, FOUNDATION]),
+          f"{arch}: loads {libraries}")
+
+    binds = subprocess.run([objdump, "--macho", f"--arch={arch}", "--bind", "--lazy-bind",
+                            "--weak-bind", path], capture_output=True, text=True, check=True).stdout
+    imported = 0
+    for line in binds.splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[-2] in SHORT and re.match(r"0x[0-9a-f]+", fields[2]):
+            symbol, library = fields[-1], SHORT[fields[-2]]
+            imported += 1
+            check(library == expected_library(symbol),
+                  f"{arch}: {symbol} binds to {library}, not {expected_library(symbol)}")
+    check(imported > 0, f"{arch}: no imports found in the bind tables")
+
+    if arch == "arm64":
+        if signature is None:
+            problems.append("arm64: not signed (Apple silicon runs no unsigned code)")
+        else:
+            check_signature(arch, image, *signature)
+
+
+def main():
+    objdump, path = sys.argv[1], sys.argv[2]
+    data = open(path, "rb").read()
+    found = dict(slices(data))
+    check(sorted(found) == ["arm64", "x86_64"], f"slices {sorted(found)}, not arm64 and x86_64")
+    for arch in ("x86_64", "arm64"):
+        if arch in found:
+            check_slice(objdump, path, arch, found[arch])
+    if problems:
+        sys.exit("\n".join(problems))
+    print("two slices; entries, minimum versions, libraries and binds as they must be; "
+          "arm64 page hashes match")
+
+
+main()
