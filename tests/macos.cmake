@@ -5,7 +5,7 @@ set(HOST_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/host" CACHE PATH
   "Build tree of the host preset, whose Mach-O runner and test runner these tests use")
 set(runner "${HOST_BUILD_DIR}/tests/macho-runner")
 set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
-set(fake_uuid 3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4)  # the fake I/O Kit's, by default
+set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
 
 add_test(NAME build.same-key-as-host
   COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${HOST_BUILD_DIR}/CMakeCache.txt"

@@ -51,7 +51,7 @@ static int32_t fake_get_property(uint32_t entry, const char* name, char* buffer,
     return io_return_bad_argument;
   }
   const char* value = getenv("MACHO_FAKE_UUID");
-  if (value == NULL) value = "3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4";
+  if (value == NULL) value = "5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35";
   if (strcmp(name, "IOPlatformUUID") != 0 || taken_away("no-property")) return io_return_not_found;
   const size_t length = strlen(value) + 1; /* a string property comes with its NUL */
   if (length > *size) return io_return_no_space;
