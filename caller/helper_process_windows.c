@@ -109,13 +109,14 @@ static int start(const char* helper, const char* challenge, const char* response
       create(path, line, write_end, nul, &child)) {
     started = bind_to_one_processor(child.hProcess, child.hThread) &&
               ResumeThread(child.hThread) != (DWORD)-1;
-    if (!started) {
+    if (started) {
+      *process = child.hProcess;
+    } else {
       TerminateProcess(child.hProcess, 1);
       WaitForSingleObject(child.hProcess, INFINITE);
       CloseHandle(child.hProcess);
     }
     CloseHandle(child.hThread);
-    *process = child.hProcess;
   }
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   return started;
