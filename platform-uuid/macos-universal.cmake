@@ -30,6 +30,7 @@ endforeach()
 
 set(universal "${CMAKE_CURRENT_BINARY_DIR}/bin/platform-uuid")
 add_custom_command(OUTPUT "${universal}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/bin"
   COMMAND "${MACOS_LIPO}" -create ${slice_files} -output "${universal}"
   DEPENDS ${slice_files} platform-uuid-arm64
   COMMENT "Joining the slices into one universal platform-uuid" VERBATIM)

@@ -50,3 +50,11 @@ add_test(NAME package.contents
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
           "-DARCHIVES=${helpers_package}.tar.gz=bin/platform-uuid,LICENSE,README.txt;${caller_kit_package}.tar.gz=LICENSE,include/machine_id_caller.h,include/machine_id_key.h"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+add_test(NAME build.reproducible
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/reproducible"
+          "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+          "-DFILES=platform-uuid/bin/platform-uuid"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
+set_tests_properties(build.reproducible PROPERTIES LABELS slow)
