@@ -1,17 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Tests of the macOS build. Its x86-64 slice runs through the Mach-O runner of
 # the host build; the caller-level runner comes from there too.
-set(HOST_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/host" CACHE PATH
-  "Build tree of the host preset, whose Mach-O runner and test runner these tests use")
 set(runner "${HOST_BUILD_DIR}/tests/macho-runner")
 set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
-
-add_test(NAME build.same-key-as-host
-  COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${HOST_BUILD_DIR}/CMakeCache.txt"
-          "-DKEY=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/same-key.cmake")
-set_tests_properties(build.same-key-as-host PROPERTIES FIXTURES_SETUP host-key)
 
 # The universal file's structure, slice by slice.
 find_program(MACOS_OBJDUMP NAMES llvm-objdump llvm-objdump-14 HINTS /usr/lib/llvm-14/bin REQUIRED)

@@ -2,8 +2,6 @@
 # Tests of the Windows build. The .exe runs under Wine; the caller-level
 # runner and the native program it is compared with come from the host build.
 
-set(HOST_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/host" CACHE PATH
-  "Build tree of the host preset, whose test runner and native programs these tests use")
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine and wine32 to test the Windows build")
 endif()
@@ -22,13 +20,6 @@ add_test(NAME wine.stop COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
   sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" stop)
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
-
-# Fails first, naming both keys, when the host tree was built with another.
-add_test(NAME build.same-key-as-host
-  COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${HOST_BUILD_DIR}/CMakeCache.txt"
-          "-DKEY=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/same-key.cmake")
-set_tests_properties(build.same-key-as-host PROPERTIES FIXTURES_SETUP host-key)
 
 # The sub-leaf check, as a Windows program of its own.
 target_link_options(cpuid-subleaf-check PRIVATE -static)
