@@ -25,15 +25,17 @@ static void format_decimal(int32_t value, char text[12]) {
 
 int32_t machine_id_fresh_challenge(void) {
   /* The widest band around zero whose every challenge the key agrees: draw
-     from [-2^(b-1), 2^(b-1)), narrowing while draws fall outside. */
+     from [-2^(b-1), 2^(b-1)), narrowing while draws fall outside. Each width
+     has its own draws, all read from the random source at once. */
+  enum { widths = 31, draws_per_width = 16 };
+  uint32_t draws[widths][draws_per_width];
+  if (!helper_random_bytes(draws, sizeof draws)) return 0;
   for (int bits = 32; bits > 1; --bits) {
-    uint32_t draws[16];
-    if (!helper_random_bytes(draws, sizeof draws)) return 0;
     const uint32_t span_mask = bits == 32 ? UINT32_MAX : ((uint32_t)1 << bits) - 1u;
     const uint32_t half = (uint32_t)1 << (bits - 1);
-    for (size_t i = 0; i < sizeof draws / sizeof draws[0]; ++i) {
+    for (int i = 0; i < draws_per_width; ++i) {
       /* (draw mod 2^b) - 2^(b-1), kept in unsigned arithmetic until it fits. */
-      const uint32_t offset = draws[i] & span_mask;
+      const uint32_t offset = draws[32 - bits][i] & span_mask;
       const int32_t candidate =
           offset >= half ? (int32_t)(offset - half) : -(int32_t)(half - offset - 1u) - 1;
       if (machine_id_challenge_agreed(candidate)) return candidate;
