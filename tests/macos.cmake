@@ -6,7 +6,6 @@ set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
 
 # The universal file's structure, slice by slice.
-find_program(MACOS_OBJDUMP NAMES llvm-objdump llvm-objdump-14 HINTS /usr/lib/llvm-14/bin REQUIRED)
 add_test(NAME macho.structure
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${universal}")

@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: MIT
+# One installed LLVM for everything that builds or reads Mach-O files here:
+# clang, ld64.lld, llvm-lipo, llvm-objdump and the rest all from the same
+# version, so that a newer clang never hands its objects to an older lld.
+#
+# LLVM_TOOLS_DIR (cache) picks the folder; left empty, the newest
+# /usr/lib/llvm-N/bin that has every tool wins, then the tools on PATH.
+include_guard(GLOBAL)
+
+set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-install-name-tool)
+
+# Sets dir_var to the first folder of candidates that holds every needed tool.
+function(llvm_tools_first_complete dir_var)
+  foreach(dir IN LISTS ARGN)
+    set(complete TRUE)
+    foreach(tool IN LISTS llvm_tools_needed)
+      if(NOT EXISTS "${dir}/${tool}")
+        set(complete FALSE)
+        break()
+      endif()
+    endforeach()
+    if(complete)
+      set(${dir_var} "${dir}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${dir_var} "" PARENT_SCOPE)
+endfunction()
+
+set(LLVM_TOOLS_DIR "" CACHE PATH "Folder of the LLVM tools for Mach-O builds and checks (empty: the newest installed)")
+if(LLVM_TOOLS_DIR)
+  llvm_tools_first_complete(llvm_tools_dir "${LLVM_TOOLS_DIR}")
+  if(NOT llvm_tools_dir)
+    message(FATAL_ERROR "LLVM_TOOLS_DIR=${LLVM_TOOLS_DIR} lacks one of: ${llvm_tools_needed}")
+  endif()
+else()
+  file(GLOB llvm_versioned LIST_DIRECTORIES true "/usr/lib/llvm-*/bin")
+  # Newest first: llvm-19 before llvm-14, by number, not by letters.
+  list(SORT llvm_versioned COMPARE NATURAL ORDER DESCENDING)
+  foreach(tool IN LISTS llvm_tools_needed)
+    find_program(llvm_on_path_${tool} "${tool}")
+  endforeach()
+  set(path_dir "")
+  if(llvm_on_path_clang)
+    # Debian's /usr/bin/clang is a link into one /usr/lib/llvm-N/bin.
+    file(REAL_PATH "${llvm_on_path_clang}" clang_real)
+    get_filename_component(path_dir "${clang_real}" DIRECTORY)
+  endif()
+  llvm_tools_first_complete(llvm_tools_dir ${llvm_versioned} ${path_dir})
+  if(NOT llvm_tools_dir)
+    message(FATAL_ERROR "No LLVM with all of ${llvm_tools_needed} found in /usr/lib/llvm-*/bin "
+                        "or on PATH: install clang, lld and llvm, or set LLVM_TOOLS_DIR")
+  endif()
+endif()
+
+set(LLVM_CLANG "${llvm_tools_dir}/clang")
+set(LLVM_CLANGXX "${llvm_tools_dir}/clang++")
+set(LLVM_LD64 "${llvm_tools_dir}/ld64.lld")
+set(LLVM_LIPO "${llvm_tools_dir}/llvm-lipo")
+set(LLVM_OBJDUMP "${llvm_tools_dir}/llvm-objdump")
+set(LLVM_NM "${llvm_tools_dir}/llvm-nm")
+set(LLVM_INSTALL_NAME_TOOL "${llvm_tools_dir}/llvm-install-name-tool")
+execute_process(COMMAND "${LLVM_CLANG}" --version OUTPUT_VARIABLE llvm_version_text ERROR_QUIET)
+string(REGEX MATCH "version ([0-9]+)" _ "${llvm_version_text}")
+set(LLVM_TOOLS_VERSION "${CMAKE_MATCH_1}")
+message(STATUS "LLVM ${LLVM_TOOLS_VERSION} for Mach-O builds and checks: ${llvm_tools_dir}")
