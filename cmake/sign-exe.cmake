@@ -3,8 +3,10 @@ cmake_minimum_required(VERSION 3.25)
 
 # Signs a Windows program in place with Authenticode (SHA-256), with the
 # integrator's PKCS#12 certificate. The password comes from the environment
-# variable MACHINE_ID_SIGNING_PASSWORD and reaches osslsigncode on its stdin,
-# so it is on no command line and in no file.
+# variable MACHINE_ID_SIGNING_PASSWORD and reaches osslsigncode through a
+# pipe on its stdin, which it reads as the file /dev/stdin (every version
+# reads a file; only newer ones take "-" for stdin), so it is on no command
+# line and in no file.
 #   -DOSSLSIGNCODE= -DCERTIFICATE= [-DTIMESTAMP_URL=] -DFILE=
 set(signed "${FILE}.signed")
 file(REMOVE "${signed}")
@@ -14,7 +16,7 @@ if(TIMESTAMP_URL)
 endif()
 execute_process(
   COMMAND sh -c "printf '%s' \"$MACHINE_ID_SIGNING_PASSWORD\" | exec \"$@\"" sign
-          "${OSSLSIGNCODE}" sign -pkcs12 "${CERTIFICATE}" -readpass - -h sha256 ${timestamp}
+          "${OSSLSIGNCODE}" sign -pkcs12 "${CERTIFICATE}" -readpass /dev/stdin -h sha256 ${timestamp}
           -in "${FILE}" -out "${signed}"
   OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
 if(failed OR NOT EXISTS "${signed}")

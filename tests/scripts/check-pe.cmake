@@ -2,8 +2,10 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The Windows deliverable: PE32 i386 console program, msvcrt.dll its only
-# import, ASLR and DEP kept, at most 4,096 bytes before any signature, with
-# the project's version in its version resource.
+# import and from it only the start-up, atoi, fprintf with _iob and exit
+# (never _exit, which skips the flush that writes the identifier out), ASLR
+# and DEP kept, at most 4,096 bytes before any signature, with the project's
+# version in its version resource, whose translation names its string block.
 #   -DEXE= -DOBJDUMP= -DWINDRES= -DNAME=product name -DVERSION=x.y.z
 file(SIZE "${EXE}" size)
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
@@ -29,6 +31,17 @@ string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${dump}")
 if(NOT imports STREQUAL "DLL Name: msvcrt.dll")
   list(APPEND problems "imports [${imports}], not msvcrt.dll alone")
 endif()
+# "\t3098\t  342  _iob": address, hint, name.
+string(REGEX MATCHALL "\n\t[0-9a-f]+\t +[0-9]+  [A-Za-z0-9_]+" functions "${dump}")
+list(TRANSFORM functions REPLACE "^.* " "")
+list(SORT functions)
+set(expected_functions __getmainargs __set_app_type _controlfp _iob atoi exit fprintf)
+list(SORT expected_functions)
+if(NOT functions STREQUAL expected_functions)
+  list(JOIN functions " " functions)
+  list(JOIN expected_functions " " expected_functions)
+  list(APPEND problems "imports [${functions}] from msvcrt.dll, not [${expected_functions}]")
+endif()
 string(REGEX MATCH "DllCharacteristics[ \t]+([0-9a-fA-F]+)" _ "${dump}")
 math(EXPR dll_characteristics "0x${CMAKE_MATCH_1}")
 math(EXPR dynamic_base "${dll_characteristics} & 0x40")
@@ -52,6 +65,23 @@ foreach(expected
     list(APPEND problems "version resource lacks ${expected} ${error}")
   endif()
 endforeach()
+
+# The translation's language and code page, as the string block's name spells them.
+if(resources MATCHES "BLOCK \"StringFileInfo\"[^B]*BEGIN[^B]*BLOCK \"([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f])([0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f])\"")
+  math(EXPR block_language "0x${CMAKE_MATCH_1}")
+  math(EXPR block_code_page "0x${CMAKE_MATCH_2}")
+  if(resources MATCHES "VALUE \"Translation\", (0x[0-9A-Fa-f]+|[0-9]+), (0x[0-9A-Fa-f]+|[0-9]+)")
+    math(EXPR language "${CMAKE_MATCH_1}")
+    math(EXPR code_page "${CMAKE_MATCH_2}")
+    if(NOT language EQUAL block_language OR NOT code_page EQUAL block_code_page)
+      list(APPEND problems "translation ${language}, ${code_page} does not name the string block (${block_language}, ${block_code_page})")
+    endif()
+  else()
+    list(APPEND problems "version resource has no translation")
+  endif()
+else()
+  list(APPEND problems "version resource has no string block")
+endif()
 
 if(problems)
   string(REPLACE ";" "\n  " problems "${problems}")

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 
-# A tree given a certificate signs cpu-fingerprint.exe: the signature
-# verifies against that certificate and fails when one byte changes, the
-# signed program writes what the unsigned one writes, and the password is in
-# none of the tree's files.
+# A tree given a certificate signs cpu-fingerprint.exe with SHA-256: the
+# signature verifies against that certificate and fails when one byte
+# changes, the signed program writes what the unsigned one writes, the
+# password is on none of the signer's command lines and in none of the
+# tree's files, and a signing that fails leaves no unsigned program behind.
 #   -DSOURCE_DIR= -DWORK_DIR= -DTOOLCHAIN= -DOPENSSL= -DOSSLSIGNCODE=
 #   -DEMULATOR= -DUNSIGNED=the .exe of this tree -DMACHINE_ID=machine-id of the host tree
 include("${CMAKE_CURRENT_LIST_DIR}/build-tree.cmake")
@@ -26,10 +27,26 @@ execute_process(
           -out "${WORK_DIR}/cert.p12" -passout env:MACHINE_ID_SIGNING_PASSWORD
   COMMAND_ERROR_IS_FATAL ANY)
 
+# The signer as the build starts it, each of its arguments recorded.
+set(record "${WORK_DIR}/signer-arguments")
+file(WRITE "${WORK_DIR}/signer"
+  "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'${record}'\nexec '${OSSLSIGNCODE}' \"$@\"\n")
+file(CHMOD "${WORK_DIR}/signer" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# Ninja, as the presets build: unlike make, it keeps what a failed step leaves.
 set(tree "${WORK_DIR}/tree")
-build_tools("${SOURCE_DIR}" "${tree}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
-  "-DMACHINE_ID_SIGNING_CERTIFICATE=${WORK_DIR}/cert.p12")
+build_tools("${SOURCE_DIR}" "${tree}" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+  "-DMACHINE_ID_SIGNING_CERTIFICATE=${WORK_DIR}/cert.p12" "-DOSSLSIGNCODE_PROGRAM=${WORK_DIR}/signer")
 set(signed "${tree}/cpu-fingerprint/cpu-fingerprint.exe")
+
+file(STRINGS "${record}" arguments)
+if(NOT arguments MATCHES "(^|;)sign;")
+  message(FATAL_ERROR "the build did not sign through the recording signer: [${arguments}]")
+endif()
+string(FIND "${arguments}" "${password}" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "the password is on the signer's command line: ${arguments}")
+endif()
 
 function(verify file out)
   execute_process(COMMAND "${OSSLSIGNCODE}" verify -in "${file}" -CAfile "${WORK_DIR}/cert.pem"
@@ -40,6 +57,9 @@ endfunction()
 verify("${signed}" failed)
 if(failed)
   message(FATAL_ERROR "the signed program does not verify:\n${verify_log}")
+endif()
+if(NOT verify_log MATCHES "Message digest algorithm *: SHA256" OR verify_log MATCHES "algorithm *: SHA1")
+  message(FATAL_ERROR "the signature's digest is not SHA-256:\n${verify_log}")
 endif()
 
 # One byte of code changed: the signature no longer holds.
@@ -72,6 +92,15 @@ endif()
 execute_process(COMMAND grep -rlF -- "${password}" "${tree}" OUTPUT_VARIABLE found RESULT_VARIABLE none)
 if(none EQUAL 0)
   message(FATAL_ERROR "the password is in the build tree:\n${found}")
+endif()
+
+# The wrong password: the build fails and no unsigned program is left in its place.
+set(ENV{MACHINE_ID_SIGNING_PASSWORD} "not-${password}")
+file(REMOVE "${signed}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}"
+  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+if(NOT failed OR EXISTS "${signed}")
+  message(FATAL_ERROR "a signing with the wrong password left ${signed} (build status ${failed}):\n${log}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 message(STATUS "signed, verified, refused when changed, runs as the unsigned one; no password kept")
