@@ -31,9 +31,12 @@ string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${dump}")
 if(NOT imports STREQUAL "DLL Name: msvcrt.dll")
   list(APPEND problems "imports [${imports}], not msvcrt.dll alone")
 endif()
-# "\t3098\t  342  _iob": address, hint, name.
-string(REGEX MATCHALL "\n\t[0-9a-f]+\t +[0-9]+  [A-Za-z0-9_]+" functions "${dump}")
-list(TRANSFORM functions REPLACE "^.* " "")
+# The lines of msvcrt.dll's import table, after its column heads: address,
+# hint (and in newer objdumps an ordinal) and, last, the function's name.
+string(REGEX MATCH "DLL Name: msvcrt\\.dll\n[^\n]*vma:[^\n]*\n([^\n]+\n)*" table "${dump}")
+string(REGEX MATCHALL "[^ \t\n]+\n" functions "${table}")
+list(TRANSFORM functions STRIP)
+list(REMOVE_AT functions 0 1)  # the DLL's name and the last column head
 list(SORT functions)
 set(expected_functions __getmainargs __set_app_type _controlfp _iob atoi exit fprintf)
 list(SORT expected_functions)
