@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.25)
+
+# The README names exactly the packages scripts/prerequisites installs.
+#   -DSOURCE_DIR=
+file(READ "${SOURCE_DIR}/scripts/prerequisites" script)
+if(NOT script MATCHES "\nneeded=\\(([^)]*)\\)")
+  message(FATAL_ERROR "scripts/prerequisites has no needed=(...) list")
+endif()
+string(REGEX REPLACE "[ \t\n]+" ";" installed "${CMAKE_MATCH_1}")
+list(REMOVE_ITEM installed "")
+file(READ "${SOURCE_DIR}/README.md" readme)
+if(NOT readme MATCHES "whichever of these Debian packages is missing: `([^`]+)`")
+  message(FATAL_ERROR "the README does not list the packages scripts/prerequisites installs")
+endif()
+string(REGEX REPLACE "[ \t\n]+" ";" listed "${CMAKE_MATCH_1}")
+list(REMOVE_ITEM listed "")
+list(SORT installed)
+list(SORT listed)
+if(NOT installed STREQUAL listed)
+  list(JOIN installed " " installed)
+  list(JOIN listed " " listed)
+  message(FATAL_ERROR "scripts/prerequisites installs\n  ${installed}\nthe README lists\n  ${listed}")
+endif()
+message(STATUS "the README lists the packages scripts/prerequisites installs")
