@@ -8,9 +8,12 @@ cmake_minimum_required(VERSION 3.25)
 #   pkg-config:   the same, compiled with what pkg-config gives
 #   subproject:   the sources through add_subdirectory with GoogleTest made
 #                 unavailable; nothing of the tests may be built or registered
+#   targets-only: the installed kit's package alone, for a kit that cannot be
+#                 built against here; its targets must name the kit's files
 #   -DMODE= -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder
 #   -DGENERATOR= -DC_COMPILER= [-DPKG_CONFIG=] -DHELPER=helper for the kits
 #   -DREFERENCE=command,that,prints,the,identifier -DKEY=first,multiplier,second,addend
+#   -DSUBPROJECT_PROGRAMS=what the subproject must build, -DSUBPROJECT_HELPER=the one it tries
 set(consumer_dir "${SOURCE_DIR}/tests/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -88,7 +91,7 @@ elseif(MODE STREQUAL "subproject")
     endif()
   endforeach()
   list(SORT programs)
-  set(expected cpu-fingerprint/cpu-fingerprint machine-id/machine-id platform-uuid/platform-uuid)
+  string(REPLACE "," ";" expected "${SUBPROJECT_PROGRAMS}")
   if(NOT programs STREQUAL expected)
     message(FATAL_ERROR "the subproject built [${programs}], not [${expected}]")
   endif()
@@ -106,9 +109,16 @@ elseif(MODE STREQUAL "subproject")
     message(FATAL_ERROR "tests registered in the consumer's tree: [${registered}], not its own alone")
   endif()
   set(consumer "${build}/consumer")
-  set(helper "${ours}/cpu-fingerprint/cpu-fingerprint")
+  set(helper "${ours}/${SUBPROJECT_HELPER}")
+elseif(MODE STREQUAL "targets-only")
+  installed_kit(kit)
+  run("configuring against the kit" "${CMAKE_COMMAND}" -S "${consumer_dir}/targets-only"
+      -B "${build}" "-DCMAKE_PREFIX_PATH=${kit}")
+  message(STATUS "the kit's package names its own files")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  return()
 else()
-  message(FATAL_ERROR "MODE must be find-package, pkg-config or subproject, not '${MODE}'")
+  message(FATAL_ERROR "MODE must be find-package, pkg-config, subproject or targets-only, not '${MODE}'")
 endif()
 
 # The consumer reads what machine-id reads.
