@@ -48,6 +48,6 @@ add_test(NAME pe.machine-id
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
-          "-DARCHIVES=${caller_kit_package}.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
+          "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")

@@ -63,8 +63,8 @@ set_tests_properties(sign.self-signed PROPERTIES LABELS slow
 
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
-          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,${helpers_docs};${caller_kit_package}.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=bin/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 # The caller as integrators get it: its Windows floor, read from its imports.
