@@ -51,3 +51,21 @@ add_test(NAME package.contents
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
           "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+# An integrator's 64-bit program built against this kit (find_package, and
+# pkg-config with this toolchain's compiler) reads the 32-bit helper's
+# identifier: bcrypt and the rest come with the kit's one line.
+find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
+foreach(mode find-package pkg-config)
+  add_test(NAME kit.${mode}
+    COMMAND "${CMAKE_COMMAND}" -DMODE=${mode} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-${mode}"
+            "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
+            "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+            "-DHELPER=${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+            "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-consumer.cmake")
+  set_tests_properties(kit.${mode} PROPERTIES LABELS slow
+    FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
+endforeach()

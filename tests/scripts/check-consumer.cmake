@@ -14,6 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DGENERATOR= -DC_COMPILER= [-DPKG_CONFIG=] -DHELPER=helper for the kits
 #   -DREFERENCE=command,that,prints,the,identifier -DKEY=first,multiplier,second,addend
 #   -DSUBPROJECT_PROGRAMS=what the subproject must build, -DSUBPROJECT_HELPER=the one it tries
+#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program] [-DSUFFIX=.exe]
+#   [-DWINDOWS_PATHS=ON: name the helper by its Windows path, Z: being Wine's /]
 set(consumer_dir "${SOURCE_DIR}/tests/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -37,16 +39,24 @@ endfunction()
 set(build "${WORK_DIR}/build")
 if(MODE STREQUAL "find-package")
   installed_kit(kit)
+  if(TOOLCHAIN)
+    # A cross build finds packages inside its system root alone: name the
+    # kit's package folder, as a cross-building integrator does.
+    set(where "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+              "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query")
+  else()
+    set(where "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${kit}")
+  endif()
   run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/find-package" -B "${build}"
-      -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}" -DCMAKE_BUILD_TYPE=Release
-      "-DCMAKE_PREFIX_PATH=${kit}")
+      -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release ${where})
   run("building the consumer" "${CMAKE_COMMAND}" --build "${build}")
   # Found there, and nowhere else.
   file(STRINGS "${build}/CMakeCache.txt" found REGEX "^machine_id_query_DIR:")
-  if(NOT found STREQUAL "machine_id_query_DIR:PATH=${kit}/lib/cmake/machine_id_query")
+  string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+  if(NOT found STREQUAL "${kit}/lib/cmake/machine_id_query")
     message(FATAL_ERROR "the package was found elsewhere: ${found}")
   endif()
-  set(consumer "${build}/consumer")
+  set(consumer "${build}/consumer${SUFFIX}")
   set(helper "${HELPER}")
 elseif(MODE STREQUAL "pkg-config")
   installed_kit(kit)
@@ -60,8 +70,8 @@ elseif(MODE STREQUAL "pkg-config")
   separate_arguments(flags UNIX_COMMAND "${flags}")
   file(MAKE_DIRECTORY "${build}")
   run("compiling the consumer with [${flags}]" "${C_COMPILER}" -std=c99
-      "${consumer_dir}/consumer.c" ${flags} -o "${build}/consumer")
-  set(consumer "${build}/consumer")
+      "${consumer_dir}/consumer.c" ${flags} -o "${build}/consumer${SUFFIX}")
+  set(consumer "${build}/consumer${SUFFIX}")
   set(helper "${HELPER}")
 elseif(MODE STREQUAL "subproject")
   string(REPLACE "," ";" key "${KEY}")
@@ -127,8 +137,13 @@ execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE 
 if(NOT status EQUAL 0 OR identifier STREQUAL "")
   message(FATAL_ERROR "the reference gave nothing (status ${status})")
 endif()
-execute_process(COMMAND "${consumer}" "${helper}"
+if(WINDOWS_PATHS)
+  string(REPLACE "/" "\\" helper "Z:${helper}")
+endif()
+string(REPLACE "," ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${consumer}" "${helper}"
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
+string(REPLACE "\r\n" "\n" out "${out}")  # a Windows program's text-mode line ending
 if(NOT status EQUAL 0 OR NOT out STREQUAL identifier OR NOT err STREQUAL "")
   message(FATAL_ERROR "consumer ${helper}: status ${status}, stdout [${out}], stderr [${err}]; "
                       "expected 0, [${identifier}], []")
