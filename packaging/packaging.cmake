@@ -2,14 +2,26 @@
 # Two archives per target, for two audiences: the helpers, which integrators
 # ship to their customers' machines, and the caller's kit, which holds the key
 # and stays with the integrator's sources. Both are written under the build
-# tree, wherever cpack is started from.
+# tree, wherever cpack is started from. Each is named for the architecture
+# of what it holds.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(package_target windows-x86)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(package_target windows-x64)
+  else()
+    set(package_target windows-x86)
+  endif()
   set(package_extension zip)
 elseif(APPLE)
   set(CPACK_GENERATOR TGZ)
-  set(package_target macos-${CMAKE_SYSTEM_PROCESSOR})
+  list(LENGTH CMAKE_OSX_ARCHITECTURES architecture_count)
+  if(MACHINE_ID_MACOS_UNIVERSAL OR architecture_count GREATER 1)
+    set(package_target macos-universal)
+  elseif(architecture_count EQUAL 1)
+    set(package_target macos-${CMAKE_OSX_ARCHITECTURES})
+  else()
+    set(package_target macos-${CMAKE_SYSTEM_PROCESSOR})
+  endif()
   set(package_extension tar.gz)
 else()
   set(CPACK_GENERATOR TGZ)
@@ -19,19 +31,39 @@ endif()
 set(helpers_package "${PROJECT_NAME}-${PROJECT_VERSION}-${package_target}")
 set(caller_kit_package "${PROJECT_NAME}-caller-kit-${PROJECT_VERSION}-${package_target}")
 
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt" DESTINATION . RENAME README.txt
-  COMPONENT helpers)
-# The licence travels with each archive.
-foreach(component helpers caller-kit)
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT ${component})
+# A 64-bit Windows caller starts the 32-bit helper of the windows-x86 tree:
+# this tree has no helper of its own to ship.
+if(TARGET cpu-fingerprint OR TARGET platform-uuid)
+  set(package_components helpers caller-kit)
+else()
+  set(package_components caller-kit)
+endif()
+
+# The licence travels with each archive; each has its own README. Named for
+# this project even where a parent project set the install folders.
+set(kit_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+foreach(component IN LISTS package_components)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${kit_doc_dir}"
+    COMPONENT ${component})
 endforeach()
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt" DESTINATION "${kit_doc_dir}"
+  RENAME README.txt COMPONENT helpers)
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${kit_doc_dir}"
+  COMPONENT caller-kit)
+
+include(${CMAKE_CURRENT_LIST_DIR}/kit.cmake)
+
+# Inside another project its own packaging, if any, is the one that counts.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 
 # Both unpack into one folder of that name, as `cmake --install` lays them out.
 set(CPACK_PACKAGE_FILE_NAME "${helpers_package}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_COMPONENTS_ALL helpers caller-kit)
+set(CPACK_COMPONENTS_ALL ${package_components})
 set(CPACK_ARCHIVE_HELPERS_FILE_NAME "${helpers_package}")
 set(CPACK_ARCHIVE_CALLER-KIT_FILE_NAME "${caller_kit_package}")
 set(CPACK_PACKAGE_CHECKSUM SHA256)

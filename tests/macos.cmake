@@ -10,6 +10,18 @@ add_test(NAME macho.structure
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${universal}")
 
+# The caller's kit: machine-id and the library, universal too, for the
+# caller's own minimum versions; machine-id binds to libSystem alone.
+set(caller_minimum "x86_64=${MACOS_CALLER_MINIMUM_x86_64},arm64=${MACOS_CALLER_MINIMUM_arm64}")
+add_test(NAME macho.machine-id-structure
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+          "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/machine-id/bin/machine-id"
+          --libraries libSystem --minimum ${caller_minimum})
+add_test(NAME macho.library-structure
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+          "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+          --archive --minimum ${caller_minimum})
+
 # The same caller-level table as for the other builds, the runner as emulator.
 add_test(NAME caller.platform-uuid.macos
   COMMAND "${HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner}"
@@ -38,14 +50,20 @@ set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
 
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
-          "-DARCHIVES=${helpers_package}.tar.gz=bin/platform-uuid,LICENSE,README.txt;${caller_kit_package}.tar.gz=LICENSE,include/machine_id_caller.h,include/machine_id_key.h"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=bin/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+# The universal kit's CMake package, which nothing here can build against.
+add_test(NAME kit.targets-only
+  COMMAND "${CMAKE_COMMAND}" -DMODE=targets-only "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-targets-only"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-consumer.cmake")
 
 add_test(NAME build.reproducible
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/reproducible"
           "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-          "-DFILES=platform-uuid/bin/platform-uuid"
+          "-DFILES=platform-uuid/bin/platform-uuid,machine-id/bin/machine-id,caller/lib/libmachine_id_query.a"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)

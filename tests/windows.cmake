@@ -8,10 +8,11 @@ endif()
 
 set(exe $<TARGET_FILE:cpu-fingerprint>)
 
-# One prefix and one persistent server for the whole run, outside the source tree.
+# One prefix and one persistent server for the whole run, outside the source
+# tree; a 32-bit one, even where Wine could make it 64-bit.
 string(MD5 tree_id "${CMAKE_BINARY_DIR}")
 set(wine_env
-  "WINEPREFIX=/tmp/machine-id-helpers-wine-${tree_id}"
+  "WINEPREFIX=/tmp/machine-id-helpers-wine-${tree_id}" "WINEARCH=win32"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml=")
 add_test(NAME wine.start COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
@@ -62,9 +63,14 @@ set_tests_properties(sign.self-signed PROPERTIES LABELS slow
 
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=${helpers_package}"
-          "-DARCHIVES=${helpers_package}.zip=bin/cpu-fingerprint.exe,LICENSE,README.txt;${caller_kit_package}.zip=LICENSE,bin/machine-id.exe,include/machine_id_caller.h,include/machine_id_key.h,include/machine_id_query.h,lib/libmachine_id_query.a"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=bin/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+# The caller as integrators get it: its Windows floor, read from its imports.
+add_test(NAME pe.machine-id
+  COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"
+          -DFORMAT=pei-i386 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe-caller.cmake")
 
 # The caller library's Windows half: machine-id.exe starts the .exe through
 # CreateProcessW from a folder whose name has spaces, bound to one processor.

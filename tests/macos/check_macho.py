@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Structural checks of the universal platform-uuid, each failing on its own.
+"""Structural checks of a universal macOS program or library, each failing on its own.
 
-usage: check_macho.py OBJDUMP FILE
+usage: check_macho.py OBJDUMP FILE [--libraries NAME,...] [--minimum ARCH=X.Y,...] [--archive]
+
+Defaults are platform-uuid's: libSystem, libobjc, IOKit and Foundation;
+x86_64 from 10.7, arm64 from 11.0.
 
 - exactly two slices, x86_64 and arm64;
 - per slice: PIE and two-level namespace, no chained fixups; the entry kind
@@ -11,6 +14,9 @@ usage: check_macho.py OBJDUMP FILE
   libraries loaded; for each imported symbol the library it binds to;
 - the arm64 code signature: an ad-hoc code directory whose page hashes,
   recomputed here, match.
+With --archive, FILE is a static library: exactly the two slices, each an
+archive with a symbol table whose every object is built for its slice's
+minimum version.
 """
 import hashlib
 import re
@@ -98,6 +104,46 @@ def check_signature(arch, image, blob_at, blob_size):
             break
 
 
+def members(archive):
+    """The objects of a BSD-format archive, as (name, bytes)."""
+    if archive[:8] != b"!<arch>\n":
+        sys.exit("not an archive")
+    at = 8
+    while at + 60 <= len(archive):
+        name, size = archive[at:at + 16].decode().strip(), int(archive[at + 48:at + 58])
+        body = archive[at + 60:at + 60 + size]
+        if name.startswith("#1/"):
+            length = int(name[3:])
+            name, body = body[:length].rstrip(b"\0").decode(), body[length:]
+        yield name, body
+        at += 60 + size + (size & 1)
+
+
+def object_minimum(image):
+    for cmd, body in commands(image):
+        if cmd == LC_VERSION_MIN_MACOSX:
+            return version(struct.unpack_from("<I", body, 8)[0])
+        if cmd == LC_BUILD_VERSION:
+            return version(struct.unpack_from("<I", body, 12)[0])
+    return None
+
+
+def check_archive_slice(arch, archive):
+    objects, symbol_table = 0, False
+    for name, body in members(archive):
+        if name.startswith("__.SYMDEF"):
+            symbol_table = True
+            continue
+        objects += 1
+        magic, cputype, _, filetype = struct.unpack_from("<IiiI", body, 0)
+        check(magic == 0xFEEDFACF and CPU.get(cputype) == arch and filetype == 1,
+              f"{arch}: {name} is not a 64-bit {arch} object")
+        minimum = object_minimum(body)
+        check(minimum == MINIMUM[arch], f"{arch}: {name} is for {minimum}, not {MINIMUM[arch]}")
+    check(objects > 0, f"{arch}: no objects")
+    check(symbol_table, f"{arch}: no symbol table, which the linker needs")
+
+
 def check_slice(objdump, path, arch, image):
     _, _, _, _, _, _, flags = struct.unpack_from("<IiiIIII", image, 0)
     check(flags & MH_PIE, f"{arch}: not PIE")
@@ -134,8 +180,7 @@ def check_slice(objdump, path, arch, image):
             check(entries[0] == LC_UNIXTHREAD, f"{arch}: LC_MAIN, which {minimum} cannot start")
             check(text is not None and text[0] <= (entry_rip or 0) < text[0] + text[1],
                   f"{arch}: the thread does not start in __text")
-    check(sorted(libraries) == sorted([LIBSYSTEM, LIBOBJC, IOKIT, FOUNDATION]),
-          f"{arch}: loads {libraries}")
+    check(sorted(libraries) == sorted(LIBRARIES), f"{arch}: loads {libraries}, not {LIBRARIES}")
 
     binds = subprocess.run([objdump, "--macho", f"--arch={arch}", "--bind", "--lazy-bind",
                             "--weak-bind", path], capture_output=True, text=True, check=True).stdout
@@ -145,7 +190,7 @@ def check_slice(objdump, path, arch, image):
         if len(fields) >= 4 and fields[-2] in SHORT and re.match(r"0x[0-9a-f]+", fields[2]):
             symbol, library = fields[-1], SHORT[fields[-2]]
             imported += 1
-            check(library == expected_library(symbol),
+            check(library == expected_library(symbol) and library in LIBRARIES,
                   f"{arch}: {symbol} binds to {library}, not {expected_library(symbol)}")
     check(imported > 0, f"{arch}: no imports found in the bind tables")
 
@@ -156,18 +201,36 @@ def check_slice(objdump, path, arch, image):
             check_signature(arch, image, *signature)
 
 
+LIBRARIES = [LIBSYSTEM, LIBOBJC, IOKIT, FOUNDATION]
+
+
 def main():
-    objdump, path = sys.argv[1], sys.argv[2]
+    global LIBRARIES
+    objdump, path, options = sys.argv[1], sys.argv[2], sys.argv[3:]
+    archive = "--archive" in options
+    for flag, value in zip(options, options[1:]):
+        if flag == "--libraries":
+            LIBRARIES = [SHORT[name] for name in value.split(",")]
+        elif flag == "--minimum":
+            for item in value.split(","):
+                arch, minimum = item.split("=")
+                MINIMUM[arch] = tuple(int(part) for part in minimum.split("."))
     data = open(path, "rb").read()
     found = dict(slices(data))
     check(sorted(found) == ["arm64", "x86_64"], f"slices {sorted(found)}, not arm64 and x86_64")
     for arch in ("x86_64", "arm64"):
         if arch in found:
-            check_slice(objdump, path, arch, found[arch])
+            if archive:
+                check_archive_slice(arch, found[arch])
+            else:
+                check_slice(objdump, path, arch, found[arch])
     if problems:
         sys.exit("\n".join(problems))
-    print("two slices; entries, minimum versions, libraries and binds as they must be; "
-          "arm64 page hashes match")
+    if archive:
+        print(f"two slices of objects for {MINIMUM}, each with its symbol table")
+    else:
+        print("two slices; entries, minimum versions, libraries and binds as they must be; "
+              "arm64 page hashes match")
 
 
 main()

@@ -4,9 +4,13 @@ cmake_minimum_required(VERSION 3.25)
 # This tree's tests use programs of the host tree: both must hold one key, or
 # every comparison between them fails for a reason no output names.
 #   -DHOST_CACHE=.../CMakeCache.txt -DKEY=first_mask,multiplier,second_mask,addend
+#   [-DPRESET=name of the other tree's preset, host by default]
+if(NOT PRESET)
+  set(PRESET host)
+endif()
 set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
 if(NOT EXISTS "${HOST_CACHE}")
-  message(FATAL_ERROR "no host build at ${HOST_CACHE}: configure and build the host preset first")
+  message(FATAL_ERROR "no ${PRESET} build at ${HOST_CACHE}: configure and build the ${PRESET} preset first")
 endif()
 file(STRINGS "${HOST_CACHE}" entries REGEX "^HANDSHAKE_[A-Z_]+:STRING=")
 foreach(entry IN LISTS entries)
@@ -27,8 +31,8 @@ endforeach()
 string(REPLACE ";" " " ours "${ours}")
 string(REPLACE ";" " " theirs "${theirs}")
 if(differs)
-  message(FATAL_ERROR "this tree's key and the host tree's differ:\n"
-                      "  this tree: ${ours}\n  host tree: ${theirs} (${HOST_CACHE})\n"
+  message(FATAL_ERROR "this tree's key and the ${PRESET} tree's differ:\n"
+                      "  this tree: ${ours}\n  ${PRESET} tree: ${theirs} (${HOST_CACHE})\n"
                       "configure both with the same -DHANDSHAKE_* values")
 endif()
-message(STATUS "same key as the host tree: ${ours}")
+message(STATUS "same key as the ${PRESET} tree: ${ours}")

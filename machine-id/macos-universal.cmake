@@ -1,0 +1,24 @@
+# SPDX-License-Identifier: MIT
+# machine-id for macOS as one universal program: each slice linked with that
+# slice's caller library, the arm64 one signed ad hoc, joined by lipo.
+set(slice_files "")
+foreach(arch IN LISTS MACOS_SLICES)
+  set(slice machine-id-${arch})
+  add_executable(${slice} machine_id_main.c entry_posix.c)
+  target_link_libraries(${slice} PRIVATE machine_id_query-${arch} caller_c_options)
+  macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
+  if(arch STREQUAL "arm64")
+    target_link_options(${slice} PRIVATE LINKER:-adhoc_codesign)
+  endif()
+  list(APPEND slice_files "$<TARGET_FILE:${slice}>")
+endforeach()
+
+set(universal "${CMAKE_CURRENT_BINARY_DIR}/bin/machine-id")
+add_custom_command(OUTPUT "${universal}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/bin"
+  COMMAND "${MACOS_LIPO}" -create ${slice_files} -output "${universal}"
+  DEPENDS machine-id-x86_64 machine-id-arm64
+  COMMENT "Joining the slices into one universal machine-id" VERBATIM)
+add_custom_target(machine-id ALL DEPENDS "${universal}")
+
+install(PROGRAMS "${universal}" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT caller-kit)

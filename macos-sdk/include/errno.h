@@ -1,0 +1,14 @@
+/* SPDX-License-Identifier: MIT */
+/* What the caller's sources use of <errno.h>, with macOS's values, for the
+   build without an SDK: errno is the calling thread's, through __error. */
+#ifndef MACHINE_ID_MACOS_ERRNO_H
+#define MACHINE_ID_MACOS_ERRNO_H
+
+int* __error(void);
+#define errno (*__error())
+
+#define EINTR 4
+#define ECHILD 10
+#define EAGAIN 35
+
+#endif

@@ -1,0 +1,22 @@
+/* SPDX-License-Identifier: MIT */
+/* What the caller's sources use of <fcntl.h>, with macOS's values, for the
+   build without an SDK. */
+#ifndef MACHINE_ID_MACOS_FCNTL_H
+#define MACHINE_ID_MACOS_FCNTL_H
+
+#include <sys/types.h>
+
+#define O_RDONLY 0x0000
+#define O_WRONLY 0x0001
+#define O_NOCTTY 0x20000
+#define O_CLOEXEC 0x01000000 /* 10.7 */
+
+#define F_GETFD 1
+#define F_SETFD 2
+#define F_DUPFD_CLOEXEC 67 /* 10.7 */
+#define FD_CLOEXEC 1
+
+int open(const char* path, int flags, ...);
+int fcntl(int fd, int command, ...);
+
+#endif

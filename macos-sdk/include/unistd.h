@@ -1,0 +1,12 @@
+/* SPDX-License-Identifier: MIT */
+/* What the caller's sources use of <unistd.h>, for the build without an SDK. */
+#ifndef MACHINE_ID_MACOS_UNISTD_H
+#define MACHINE_ID_MACOS_UNISTD_H
+
+#include <sys/types.h>
+
+ssize_t read(int fd, void* buffer, size_t size);
+int close(int fd);
+int pipe(int fds[2]);
+
+#endif

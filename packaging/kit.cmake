@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# What build systems find in the installed caller's kit: a CMake package
+# (find_package(machine_id_query CONFIG), target machine_id_query::machine_id_query)
+# and a pkg-config file, both relative to wherever the kit is unpacked.
+include(CMakePackageConfigHelpers)
+set(kit_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/machine_id_query")
+set(kit_work_dir "${PROJECT_BINARY_DIR}/kit")
+set(kit_library_file "${CMAKE_STATIC_LIBRARY_PREFIX}machine_id_query${CMAKE_STATIC_LIBRARY_SUFFIX}")
+# What a program linking the library needs besides it.
+set(kit_system_libraries "")
+if(WIN32)
+  set(kit_system_libraries bcrypt)
+endif()
+
+if(MACHINE_ID_MACOS_UNIVERSAL)
+  # The universal library is joined by lipo, not built by a target to export:
+  # its imported targets are written here, as an export would write them.
+  file(RELATIVE_PATH kit_config_to_prefix "/prefix/${kit_cmake_dir}" "/prefix")
+  string(REGEX REPLACE "/$" "" kit_config_to_prefix "${kit_config_to_prefix}")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_query-targets-universal.cmake.in"
+    "${kit_work_dir}/machine_id_query-targets.cmake" @ONLY)
+  install(FILES "${kit_work_dir}/machine_id_query-targets.cmake"
+    DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
+elseif(TARGET machine_id_query)
+  install(EXPORT machine_id_query_targets NAMESPACE machine_id_query::
+    DESTINATION "${kit_cmake_dir}" FILE machine_id_query-targets.cmake COMPONENT caller-kit)
+else()
+  return()  # no library on this system: the headers alone
+endif()
+
+configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_query-config.cmake.in"
+  "${kit_work_dir}/machine_id_query-config.cmake" INSTALL_DESTINATION "${kit_cmake_dir}")
+write_basic_package_version_file("${kit_work_dir}/machine_id_query-config-version.cmake"
+  VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMajorVersion)
+install(FILES "${kit_work_dir}/machine_id_query-config.cmake"
+  "${kit_work_dir}/machine_id_query-config-version.cmake"
+  DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
+
+# pkg-config: the prefix is found from the file's own folder. The library is
+# static only, so its system libraries go in Libs: a plain --libs must link.
+file(RELATIVE_PATH kit_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" kit_pc_to_prefix "${kit_pc_to_prefix}")
+set(kit_pc_libs "")
+foreach(library IN LISTS kit_system_libraries)
+  string(APPEND kit_pc_libs " -l${library}")
+endforeach()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_query.pc.in"
+  "${kit_work_dir}/machine_id_query.pc" @ONLY)
+install(FILES "${kit_work_dir}/machine_id_query.pc"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT caller-kit)

@@ -1,0 +1,152 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.25)
+
+# An integrator's program (tests/consumer/consumer.c) built the way build
+# systems take the caller's kit, then run against the real helper: it must
+# print what machine-id prints.
+#   find-package: the installed kit, moved elsewhere, found by find_package
+#   pkg-config:   the same, compiled with what pkg-config gives
+#   subproject:   the sources through add_subdirectory with GoogleTest made
+#                 unavailable; nothing of the tests may be built or registered
+#   targets-only: the installed kit's package alone, for a kit that cannot be
+#                 built against here; its targets must name the kit's files
+#   -DMODE= -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder
+#   -DGENERATOR= -DC_COMPILER= [-DPKG_CONFIG=] -DHELPER=helper for the kits
+#   -DREFERENCE=command,that,prints,the,identifier -DKEY=first,multiplier,second,addend
+#   -DSUBPROJECT_PROGRAMS=what the subproject must build, -DSUBPROJECT_HELPER=the one it tries
+#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program] [-DSUFFIX=.exe]
+#   [-DWINDOWS_PATHS=ON: name the helper by its Windows path, Z: being Wine's /]
+set(consumer_dir "${SOURCE_DIR}/tests/consumer")
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+function(run what)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${what} failed:\n${ARGN}\n${out}")
+  endif()
+endfunction()
+
+# The kit as cpack packs it, installed and then moved: nothing in it may
+# name the folder it was installed to.
+function(installed_kit out)
+  run("installing the caller's kit" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+      --prefix "${WORK_DIR}/installed" --component caller-kit)
+  file(MAKE_DIRECTORY "${WORK_DIR}/moved")
+  file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved/kit")
+  set(${out} "${WORK_DIR}/moved/kit" PARENT_SCOPE)
+endfunction()
+
+set(build "${WORK_DIR}/build")
+if(MODE STREQUAL "find-package")
+  installed_kit(kit)
+  if(TOOLCHAIN)
+    # A cross build finds packages inside its system root alone: name the
+    # kit's package folder, as a cross-building integrator does.
+    set(where "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+              "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query")
+  else()
+    set(where "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${kit}")
+  endif()
+  run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/find-package" -B "${build}"
+      -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release ${where})
+  run("building the consumer" "${CMAKE_COMMAND}" --build "${build}")
+  # Found there, and nowhere else.
+  file(STRINGS "${build}/CMakeCache.txt" found REGEX "^machine_id_query_DIR:")
+  string(REGEX REPLACE "^[^=]*=" "" found "${found}")
+  if(NOT found STREQUAL "${kit}/lib/cmake/machine_id_query")
+    message(FATAL_ERROR "the package was found elsewhere: ${found}")
+  endif()
+  set(consumer "${build}/consumer${SUFFIX}")
+  set(helper "${HELPER}")
+elseif(MODE STREQUAL "pkg-config")
+  installed_kit(kit)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_LIBDIR=${kit}/lib/pkgconfig" --unset=PKG_CONFIG_PATH
+            "${PKG_CONFIG}" --cflags --libs machine_id_query
+    OUTPUT_VARIABLE flags ERROR_VARIABLE err RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed)
+    message(FATAL_ERROR "pkg-config does not know machine_id_query:\n${err}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  file(MAKE_DIRECTORY "${build}")
+  run("compiling the consumer with [${flags}]" "${C_COMPILER}" -std=c99
+      "${consumer_dir}/consumer.c" ${flags} -o "${build}/consumer${SUFFIX}")
+  set(consumer "${build}/consumer${SUFFIX}")
+  set(helper "${HELPER}")
+elseif(MODE STREQUAL "subproject")
+  string(REPLACE "," ";" key "${KEY}")
+  set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
+  set(key_options "")
+  foreach(name value IN ZIP_LISTS names key)
+    list(APPEND key_options "-D${name}=${value}")
+  endforeach()
+  run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/subproject" -B "${build}"
+      -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}" -DCMAKE_BUILD_TYPE=Release
+      -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE
+      "-DMACHINE_ID_SOURCE_DIR=${SOURCE_DIR}" ${key_options})
+  run("building the consumer" "${CMAKE_COMMAND}" --build "${build}")
+
+  # Built: the helpers and machine-id, and no test program of ours. A
+  # program is an ELF or Mach-O file outside CMake's object folders.
+  set(ours "${build}/machine-id-helpers")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ours}" "${ours}/*")
+  set(programs "")
+  foreach(f IN LISTS files)
+    if(f MATCHES "(^|/)CMakeFiles/")
+      continue()
+    endif()
+    file(READ "${ours}/${f}" magic LIMIT 4 HEX)
+    if(magic MATCHES "^(7f454c46|cffaedfe|cafebabe)$")
+      list(APPEND programs "${f}")
+    endif()
+  endforeach()
+  list(SORT programs)
+  string(REPLACE "," ";" expected "${SUBPROJECT_PROGRAMS}")
+  if(NOT programs STREQUAL expected)
+    message(FATAL_ERROR "the subproject built [${programs}], not [${expected}]")
+  endif()
+  # Registered: the consumer's own test alone.
+  file(GLOB_RECURSE testfiles "${build}/CTestTestfile.cmake")
+  set(registered "")
+  foreach(testfile IN LISTS testfiles)
+    file(STRINGS "${testfile}" entries REGEX "^add_test\\(")
+    foreach(entry IN LISTS entries)
+      string(REGEX REPLACE "^add_test\\((\\[=*\\[)?([^] ]+).*" "\\2" entry "${entry}")
+      list(APPEND registered "${entry}")
+    endforeach()
+  endforeach()
+  if(NOT registered STREQUAL "consumer.own-test")
+    message(FATAL_ERROR "tests registered in the consumer's tree: [${registered}], not its own alone")
+  endif()
+  set(consumer "${build}/consumer")
+  set(helper "${ours}/${SUBPROJECT_HELPER}")
+elseif(MODE STREQUAL "targets-only")
+  installed_kit(kit)
+  run("configuring against the kit" "${CMAKE_COMMAND}" -S "${consumer_dir}/targets-only"
+      -B "${build}" "-DCMAKE_PREFIX_PATH=${kit}")
+  message(STATUS "the kit's package names its own files")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  return()
+else()
+  message(FATAL_ERROR "MODE must be find-package, pkg-config, subproject or targets-only, not '${MODE}'")
+endif()
+
+# The consumer reads what machine-id reads.
+string(REPLACE "," ";" reference "${REFERENCE}")
+execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR identifier STREQUAL "")
+  message(FATAL_ERROR "the reference gave nothing (status ${status})")
+endif()
+if(WINDOWS_PATHS)
+  string(REPLACE "/" "\\" helper "Z:${helper}")
+endif()
+string(REPLACE "," ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${consumer}" "${helper}"
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
+string(REPLACE "\r\n" "\n" out "${out}")  # a Windows program's text-mode line ending
+if(NOT status EQUAL 0 OR NOT out STREQUAL identifier OR NOT err STREQUAL "")
+  message(FATAL_ERROR "consumer ${helper}: status ${status}, stdout [${out}], stderr [${err}]; "
+                      "expected 0, [${identifier}], []")
+endif()
+message(STATUS "${MODE}: the consumer reads ${out}")
+file(REMOVE_RECURSE "${WORK_DIR}")
