@@ -63,14 +63,15 @@ foreach(arch x86_64 arm64)
             "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases-${arch}"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
+  # A runner that hangs fails within minutes, not at ctest's default limit.
   set_tests_properties(caller.platform-uuid.macos-${arch} macho.platform-cases.${arch}
-    PROPERTIES FIXTURES_REQUIRED host-key)
+    PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 600)
 
   # The runner proves where the program started: entered anywhere but the
   # file's entry, it refuses to go on.
   add_test(NAME macho.runner-checks-its-entry.${arch}
     COMMAND "${runner_${arch}}" --enter-at ${past_entry_${arch}} "${universal}" 1 2)
-  set_tests_properties(macho.runner-checks-its-entry.${arch} PROPERTIES
+  set_tests_properties(macho.runner-checks-its-entry.${arch} PROPERTIES TIMEOUT 60
     PASS_REGULAR_EXPRESSION "first instruction ran at 0x[0-9a-f]+, not at its entry 0x[0-9a-f]+")
 endforeach()
 

@@ -11,6 +11,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/../scripts/pair.cmake")
 handshake_pair("${MACHINE_ID}" 77 accepted refused)
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(failures "")
+set(timeout 60)  # seconds for one run: a runner that hangs fails
 
 # name | runner option | environment | pair | expected stdout
 set(uuid 01234567-89AB-CDEF-0123-456789ABCDEF)
@@ -34,10 +35,13 @@ foreach(case IN LISTS cases)
     list(GET case 4 expected)
   endif()
   set(binds "${WORK_DIR}/lazy-binds-${name}")
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "${setting}" "MACHO_RUNNER_LAZY_BINDS=${binds}"
-            "${RUNNER}" ${option} "${PROGRAM}" ${${pair}}
+  string(REGEX MATCH "^([^=]*)=(.*)$" _ "${setting}")
+  set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
+  set(ENV{MACHO_RUNNER_LAZY_BINDS} "${binds}")
+  execute_process(COMMAND "${RUNNER}" ${option} "${PROGRAM}" ${${pair}} TIMEOUT ${timeout}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  unset(ENV{${CMAKE_MATCH_1}})
+  unset(ENV{MACHO_RUNNER_LAZY_BINDS})
   if(NOT out STREQUAL expected OR NOT err STREQUAL "" OR NOT status EQUAL 0)
     string(APPEND failures "\n${name}: stdout [${out}] (expected [${expected}]), stderr [${err}], status ${status}")
   endif()
@@ -84,7 +88,7 @@ if(VALGRIND)
     execute_process(
       COMMAND "${VALGRIND}" --tool=memcheck --error-exitcode=99 "--suppressions=${SUPPRESSIONS}"
               "--log-file=${log}" "${RUNNER}" "${PROGRAM}" ${${pair}}
-      OUTPUT_QUIET RESULT_VARIABLE status)
+      TIMEOUT ${timeout} OUTPUT_QUIET RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       file(READ "${log}" report)
       string(APPEND failures "\nmemcheck, ${pair} call, status ${status}:\n${report}")
@@ -99,10 +103,10 @@ endif()
 # runtime sets up once is in both; what one call keeps would be 99 times more.
 foreach(calls 1 100)
   file(REMOVE "${WORK_DIR}/heap-${calls}")
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "MACHO_RUNNER_HEAP=${WORK_DIR}/heap-${calls}"
-            "${RUNNER}" --calls ${calls} "${PROGRAM}" ${accepted}
-    OUTPUT_QUIET RESULT_VARIABLE status)
+  set(ENV{MACHO_RUNNER_HEAP} "${WORK_DIR}/heap-${calls}")
+  execute_process(COMMAND "${RUNNER}" --calls ${calls} "${PROGRAM}" ${accepted}
+    TIMEOUT ${timeout} OUTPUT_QUIET RESULT_VARIABLE status)
+  unset(ENV{MACHO_RUNNER_HEAP})
   if(NOT status EQUAL 0 OR NOT EXISTS "${WORK_DIR}/heap-${calls}")
     message(FATAL_ERROR "${failures}\n${calls} calls in one process: status ${status}, no heap figure")
   endif()
