@@ -65,7 +65,7 @@ foreach(arch x86_64 arm64)
             -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
   # A runner that hangs fails within minutes, not at ctest's default limit.
   set_tests_properties(caller.platform-uuid.macos-${arch} macho.platform-cases.${arch}
-    PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 600)
+    PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 300)
 
   # The runner proves where the program started: entered anywhere but the
   # file's entry, it refuses to go on.
