@@ -29,8 +29,11 @@ base=$(apt-cache "${apt_options[@]}" depends libgnustep-base-dev |
 [ -n "$base" ] || { echo "no GNUstep Base library package for arm64" >&2; exit 1; }
 wanted=(libc6 libobjc4 "$base")
 
-# Exactly the packages of this closure, not whatever older ones the cache holds.
-debs=$(apt-get -qq "${apt_options[@]}" install --print-uris -y "${wanted[@]}" | awk '{print $2}')
+# Exactly the packages of this closure, not whatever older ones the cache
+# holds; listed against an empty cache, since apt lists only what it lacks.
+mkdir -p "$state/none/partial"
+debs=$(apt-get -qq "${apt_options[@]}" -o "Dir::Cache::archives=$state/none" \
+         install --print-uris -y "${wanted[@]}" | awk '{print $2}')
 apt-get -qq "${apt_options[@]}" install --download-only -y "${wanted[@]}" >/dev/null
 
 # lib is usr/lib, as on a merged-/usr system: otherwise qemu finds nothing
