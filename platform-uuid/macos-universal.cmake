@@ -9,13 +9,17 @@ foreach(arch IN LISTS MACOS_SLICES)
   target_include_directories(${slice} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${slice} PRIVATE broken_pipe handshake tool_options)
   macos_slice(${slice} ${arch})
+  # Each slice is linked as platform-uuid, in a folder of its own: the
+  # linker names the arm64 signature after the file it writes.
+  set_target_properties(${slice} PROPERTIES
+    OUTPUT_NAME platform-uuid RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
   target_link_options(${slice} PRIVATE
     -lobjc "SHELL:-framework IOKit" LINKER:-needed_framework,Foundation)
   if(arch STREQUAL "x86_64")
     # Entered at start, with room to turn LC_MAIN into LC_UNIXTHREAD.
     target_sources(${slice} PRIVATE start_macos_x86_64.s)
     target_link_options(${slice} PRIVATE LINKER:-e,start LINKER:-headerpad,0x400)
-    set(patched "${CMAKE_CURRENT_BINARY_DIR}/platform-uuid-x86_64.unixthread")
+    set(patched "${CMAKE_CURRENT_BINARY_DIR}/x86_64/platform-uuid.unixthread")
     add_custom_command(OUTPUT "${patched}"
       COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/macos/lc_unixthread.py"
               "$<TARGET_FILE:${slice}>" "${patched}"

@@ -1,9 +1,37 @@
 # SPDX-License-Identifier: MIT
-# Tests of the macOS build. Its x86-64 slice runs through the Mach-O runner of
-# the host build; the caller-level runner comes from there too.
-set(runner "${HOST_BUILD_DIR}/tests/macho-runner")
+# Tests of the macOS build. Each slice of the one universal file runs through
+# a Mach-O runner of its own architecture, which picks that slice as the
+# system's loader does: the x86-64 slice through the host build's runner, the
+# arm64 slice through an aarch64 build of the same runner under qemu-aarch64.
+# The caller-level runner comes from the host build.
 set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
+
+# The arm64 runner's world: Debian's arm64 C library, GCC's object runtime
+# and GNUstep Base, unpacked into a sysroot of this tree, made once and
+# kept (its last file is the loader's empty cache).
+set(arm64_sysroot "${CMAKE_CURRENT_BINARY_DIR}/arm64-sysroot")
+add_custom_command(OUTPUT "${arm64_sysroot}/etc/ld.so.cache"
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/macos/make-arm64-sysroot.sh"
+          "${arm64_sysroot}" "${CMAKE_CURRENT_BINARY_DIR}/arm64-apt"
+  DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/macos/make-arm64-sysroot.sh"
+  COMMENT "Unpacking Debian's arm64 libraries for the aarch64 Mach-O runner" VERBATIM)
+add_custom_target(arm64-sysroot DEPENDS "${arm64_sysroot}/etc/ld.so.cache")
+
+include(ExternalProject)
+set(arm64_runner_tree "${CMAKE_CURRENT_BINARY_DIR}/macho-runner-arm64")
+ExternalProject_Add(macho-runner-arm64
+  SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/macos"
+  BINARY_DIR "${arm64_runner_tree}"
+  CMAKE_ARGS "-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/aarch64-linux-gnu.cmake"
+             "-DLINUX_SYSROOT=${arm64_sysroot}" -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS TRUE  # its own build knows when its sources changed
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS "${arm64_runner_tree}/macho-runner" "${arm64_runner_tree}/macho-runner-emulated"
+  DEPENDS arm64-sysroot)
+
+set(runner_x86_64 "${HOST_BUILD_DIR}/tests/macho-runner")
+set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -L sysroot runner
 
 # The universal file's structure, slice by slice.
 add_test(NAME macho.structure
@@ -22,21 +50,42 @@ add_test(NAME macho.library-structure
           "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
-# The same caller-level table as for the other builds, the runner as emulator.
-add_test(NAME caller.platform-uuid.macos
-  COMMAND "${HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner}"
-          --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
-          --gtest_filter=-same_as_native.*)
-set_tests_properties(caller.platform-uuid.macos PROPERTIES FIXTURES_REQUIRED host-key)
-
+# Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
-add_test(NAME macho.platform-cases
-  COMMAND "${CMAKE_COMMAND}" "-DRUNNER=${runner}" "-DPROGRAM=${universal}"
-          "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id" "-DVALGRIND=${VALGRIND_PROGRAM}"
-          "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
-set_tests_properties(macho.platform-cases PROPERTIES FIXTURES_REQUIRED host-key)
+set(memcheck_x86_64 "-DVALGRIND=${VALGRIND_PROGRAM}")
+set(memcheck_arm64 "")
+
+# Somewhere past each slice's entry, where a careless runner might enter:
+# main past the x86-64 start-up, the printer past arm64's main and handshake.
+set(past_entry_x86_64 _main)
+set(past_entry_arm64 __Z19print_platform_uuidv)
+
+foreach(arch x86_64 arm64)
+  # The same caller-level table as for the other builds, the runner as emulator.
+  add_test(NAME caller.platform-uuid.macos-${arch}
+    COMMAND "${HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
+            --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
+            --gtest_filter=-same_as_native.*)
+
+  # Each state of the registry, what the program binds on first call, and
+  # memory.
+  add_test(NAME macho.platform-cases.${arch}
+    COMMAND "${CMAKE_COMMAND}" "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
+            "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
+            "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
+            "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases-${arch}"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
+  # A runner that hangs fails within minutes, not at ctest's default limit.
+  set_tests_properties(caller.platform-uuid.macos-${arch} macho.platform-cases.${arch}
+    PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 300)
+
+  # The runner proves where the program started: entered anywhere but the
+  # file's entry, it refuses to go on.
+  add_test(NAME macho.runner-checks-its-entry.${arch}
+    COMMAND "${runner_${arch}}" --enter-at ${past_entry_${arch}} "${universal}" 1 2)
+  set_tests_properties(macho.runner-checks-its-entry.${arch} PROPERTIES TIMEOUT 60
+    PASS_REGULAR_EXPRESSION "first instruction ran at 0x[0-9a-f]+, not at its entry 0x[0-9a-f]+")
+endforeach()
 
 # The runner binds two-level: a name bound to a library it has no stand-in
 # for is refused, even one that libSystem also has (libother comes first on
@@ -44,7 +93,8 @@ set_tests_properties(macho.platform-cases PROPERTIES FIXTURES_REQUIRED host-key)
 add_executable(wrong-library macos/wrong_library.c)
 macos_slice(wrong-library x86_64)
 target_link_options(wrong-library PRIVATE "-L${CMAKE_CURRENT_SOURCE_DIR}/macos/other-sdk" -lother)
-add_test(NAME macho.runner-refuses-other-libraries COMMAND "${runner}" $<TARGET_FILE:wrong-library>)
+add_test(NAME macho.runner-refuses-other-libraries
+  COMMAND "${runner_x86_64}" $<TARGET_FILE:wrong-library>)
 set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
   PASS_REGULAR_EXPRESSION "_fputs is bound to /usr/lib/libother.dylib, which has no stand-in here")
 

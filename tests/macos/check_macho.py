@@ -12,13 +12,14 @@ x86_64 from 10.7, arm64 from 11.0.
   against the minimum version (LC_MAIN needs 10.8: below it LC_UNIXTHREAD,
   entering in __text); the minimum versions (x86_64 10.7, arm64 11.0); the
   libraries loaded; for each imported symbol the library it binds to;
-- the arm64 code signature: an ad-hoc code directory whose page hashes,
-  recomputed here, match.
+- the arm64 code signature: an ad-hoc code directory that names the
+  program by its file's name, whose page hashes, recomputed here, match.
 With --archive, FILE is a static library: exactly the two slices, each an
 archive with a symbol table whose every object is built for its slice's
 minimum version.
 """
 import hashlib
+import os
 import re
 import struct
 import subprocess
@@ -37,6 +38,7 @@ IOKIT = "/System/Library/Frameworks/IOKit.framework/Versions/A/IOKit"
 FOUNDATION = "/System/Library/Frameworks/Foundation.framework/Versions/C/Foundation"
 SHORT = {"libSystem": LIBSYSTEM, "libobjc": LIBOBJC, "IOKit": IOKIT, "Foundation": FOUNDATION}
 MINIMUM = {"x86_64": (10, 7), "arm64": (11, 0)}
+IDENTIFIER = None  # what codesign and the system's logs call the program: its file's name
 
 problems = []
 
@@ -88,9 +90,11 @@ def check_signature(arch, image, blob_at, blob_size):
     if directory is None:
         problems.append(f"{arch}: the signature has no code directory")
         return
-    (magic, _, _, flags, hash_offset, _, _, code_slots, code_limit, hash_size, hash_type, _,
-     page_log) = struct.unpack_from(">IIIIIIIIIBBBB", blob, directory)
+    (magic, _, _, flags, hash_offset, ident_offset, _, code_slots, code_limit, hash_size, hash_type,
+     _, page_log) = struct.unpack_from(">IIIIIIIIIBBBB", blob, directory)
     check(magic == 0xFADE0C02, f"{arch}: bad code directory")
+    identifier = blob[directory + ident_offset:].split(b"\0")[0].decode(errors="replace")
+    check(identifier == IDENTIFIER, f"{arch}: signed as {identifier!r}, not {IDENTIFIER!r}")
     check(flags & 0x2, f"{arch}: not signed ad hoc (flags {flags:#x})")
     check(hash_type == 2 and hash_size == 32, f"{arch}: the page hashes are not SHA-256")
     check(code_limit == blob_at, f"{arch}: the signature does not cover the file up to itself")
@@ -205,8 +209,9 @@ LIBRARIES = [LIBSYSTEM, LIBOBJC, IOKIT, FOUNDATION]
 
 
 def main():
-    global LIBRARIES
+    global LIBRARIES, IDENTIFIER
     objdump, path, options = sys.argv[1], sys.argv[2], sys.argv[3:]
+    IDENTIFIER = os.path.basename(path)
     archive = "--archive" in options
     for flag, value in zip(options, options[1:]):
         if flag == "--libraries":
@@ -230,7 +235,7 @@ def main():
         print(f"two slices of objects for {MINIMUM}, each with its symbol table")
     else:
         print("two slices; entries, minimum versions, libraries and binds as they must be; "
-              "arm64 page hashes match")
+              f"arm64 signed as {IDENTIFIER}, its page hashes match")
 
 
 main()

@@ -1,19 +1,29 @@
 /* SPDX-License-Identifier: MIT
-   Runs the x86-64 slice of a macOS program on Linux, for the tests: maps its
-   segments, applies its rebase and bind opcodes, binds every import two-level
-   from the stand-in for the library the import names (and refuses any other),
-   and enters the program at its LC_UNIXTHREAD or LC_MAIN entry with a stack
-   laid out as the kernel lays it out.
+   Runs a macOS program on Linux, for the tests: picks the slice of the
+   architecture it was built for (as the system's loader does), maps its
+   segments, applies its rebase and bind opcodes, binds each import two-level
+   to the stand-in for the library the import names (and refuses any other),
+   and enters the program at its LC_UNIXTHREAD entry, with a stack laid out
+   as the kernel lays it out, or at its LC_MAIN entry, called as dyld calls
+   main. Lazy pointers are left pointing into the program's own
+   __stub_helper, which binds each import on its first call through our
+   dyld_stub_binder, as on a Mac. The program's code stays unexecutable until
+   its first instruction runs, which must be its entry.
 
-   usage: macho-runner PROGRAM [ARGUMENT...]
-          macho-runner --calls N PROGRAM [ARGUMENT...]
-   With --calls, the program's main is called N times in this process and
-   the heap in use afterwards is written to the file MACHO_RUNNER_HEAP names.
-   The runner's own failures are told on stderr with status 127. */
+   usage: macho-runner [OPTION...] PROGRAM [ARGUMENT...]
+     --eager         bind every lazy pointer before the program starts
+     --calls N       call the program's main N times in this process, then
+                     write the heap in use to the file MACHO_RUNNER_HEAP names
+     --enter-at SYM  enter at the program's SYM, called as main, in place of
+                     its entry (the entry check refuses it)
+   MACHO_RUNNER_LAZY_BINDS names a file that gets each lazily bound symbol,
+   one a line, in the order bound. The runner's own failures are told on
+   stderr with status 127. */
 
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,12 +32,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runner_arch.h"
 #include "standin_library.h"
 
 enum {
   fat_magic = 0xcafebabe,
   mh_magic_64 = 0xfeedfacf,
-  cpu_type_x86_64 = 0x01000007,
   lc_segment_64 = 0x19,
   lc_symtab = 0x2,
   lc_unixthread = 0x5,
@@ -66,7 +76,7 @@ struct image {
   uint32_t rebase_off, rebase_size, bind_off, bind_size, weak_off, weak_size, lazy_off, lazy_size;
   uint32_t symoff, nsyms, stroff, strsize;
   uint64_t entry; /* unslid address */
-  int has_entry; /* 1: LC_UNIXTHREAD, 2: LC_MAIN */
+  enum { no_entry, thread_entry, main_entry } entry_kind;
   uint8_t* base;
   uint64_t low; /* lowest mapped vmaddr */
 };
@@ -92,20 +102,20 @@ static uint64_t le64(const uint8_t* p) {
   return v;
 }
 
-/* The x86-64 slice of a universal or thin file. */
+/* The slice of this runner's architecture, from a universal or thin file. */
 static void find_slice(const uint8_t* file, size_t size, struct image* image) {
   if (size >= 8 && be32(file) == fat_magic) {
     const uint32_t count = be32(file + 4);
     for (uint32_t i = 0; i < count && 8 + 20 * (size_t)(i + 1) <= size; ++i) {
       const uint8_t* arch = file + 8 + 20 * i;
-      if (be32(arch) != cpu_type_x86_64) continue;
+      if (be32(arch) != macho_cpu_type) continue;
       const uint32_t offset = be32(arch + 8), length = be32(arch + 12);
       if ((uint64_t)offset + length > size) fail("slice outside the file", NULL);
       image->file = file + offset;
       image->size = length;
       return;
     }
-    fail("no x86-64 slice", NULL);
+    fail("no slice for", macho_arch_name);
   }
   image->file = file;
   image->size = size;
@@ -119,8 +129,8 @@ static const struct standin_library* standin_for(const char* install_name) {
 }
 
 static void read_commands(struct image* im) {
-  if (im->size < 32 || le32(im->file) != mh_magic_64 || le32(im->file + 4) != cpu_type_x86_64) {
-    fail("not an x86-64 Mach-O file", NULL);
+  if (im->size < 32 || le32(im->file) != mh_magic_64 || le32(im->file + 4) != macho_cpu_type) {
+    fail("not a Mach-O file for", macho_arch_name);
   }
   const uint32_t ncmds = le32(im->file + 16), sizeofcmds = le32(im->file + 20);
   if (32 + (uint64_t)sizeofcmds > im->size) fail("load commands outside the file", NULL);
@@ -167,22 +177,24 @@ static void read_commands(struct image* im) {
         im->symoff = le32(at + 8), im->nsyms = le32(at + 12);
         im->stroff = le32(at + 16), im->strsize = le32(at + 20);
         break;
-      case lc_unixthread:
-        /* flavor, count, then the x86-64 thread state: rip is its 17th register */
-        if (cmdsize < 16 + 17 * 8) fail("short LC_UNIXTHREAD", NULL);
-        im->entry = le64(at + 16 + 16 * 8);
-        im->has_entry = 1;
+      case lc_unixthread: {
+        const char* why = NULL;
+        im->entry = macho_thread_entry(at, cmdsize, &why);
+        if (why != NULL) fail(why, NULL);
+        im->entry_kind = thread_entry;
         break;
+      }
       case lc_main:
+        if (cmdsize < 24) fail("short LC_MAIN", NULL);
         im->entry = le64(at + 8); /* an offset into __TEXT, made an address below */
-        im->has_entry = 2;
+        im->entry_kind = main_entry;
         break;
       default:
         break;
     }
     at += cmdsize;
   }
-  if (im->segment_count == 0 || !im->has_entry) fail("no segments or no entry", NULL);
+  if (im->segment_count == 0 || im->entry_kind == no_entry) fail("no segments or no entry", NULL);
 }
 
 static void map_segments(struct image* im) {
@@ -203,7 +215,7 @@ static void map_segments(struct image* im) {
     if (!is_mapped(s)) continue;
     memcpy(im->base + (s->vmaddr - low), im->file + s->fileoff, s->filesize);
   }
-  if (im->has_entry == 2) {
+  if (im->entry_kind == main_entry) {
     for (uint32_t i = 0; i < im->segment_count; ++i) {
       const struct segment* s = &im->segments[i];
       if (is_mapped(s) && s->fileoff == 0) im->entry += s->vmaddr; /* __TEXT */
@@ -211,12 +223,13 @@ static void map_segments(struct image* im) {
   }
 }
 
-static void protect_segments(const struct image* im) {
+/* Each segment's own protection, execution held back unless may_run. */
+static void protect_segments(const struct image* im, int may_run) {
   for (uint32_t i = 0; i < im->segment_count; ++i) {
     const struct segment* s = &im->segments[i];
     if (!is_mapped(s)) continue;
     const int prot = (s->initprot & 1 ? PROT_READ : 0) | (s->initprot & 2 ? PROT_WRITE : 0) |
-                     (s->initprot & 4 ? PROT_EXEC : 0);
+                     (s->initprot & 4 && may_run ? PROT_EXEC : 0);
     if (mprotect(im->base + (s->vmaddr - im->low), s->vmsize, prot) != 0) {
       fail("cannot protect a segment", NULL);
     }
@@ -311,18 +324,22 @@ static void* resolve(const struct image* im, int64_t ordinal, const char* symbol
   exit(127);
 }
 
-/* Normal and lazy bind opcodes alike: lazy tables hold one DONE per entry. */
-static void bind(const struct image* im, uint32_t off, uint32_t size, int lazy) {
+/* Applies bind opcodes from off, normal and lazy alike, up to the first DONE
+   or, with through_done, to the end: a lazy table holds one DONE after each
+   import. Returns the address bound last, and its symbol in *symbol. */
+static void* bind(const struct image* im, uint32_t off, uint32_t size, int through_done,
+                  const char** symbol_bound) {
   struct opcodes o = table(im, off, size);
   int64_t ordinal = 0, addend = 0;
   const char* symbol = NULL;
+  void* address = NULL;
   uint64_t segment = 0, offset = 0;
   while (o.at < o.end) {
     const uint8_t byte = *o.at++;
     const uint8_t op = byte & 0xf0, imm = byte & 0x0f;
     uint64_t times = 0, skip = 0;
     switch (op) {
-      case 0x00: if (!lazy) return; continue;                 /* DONE */
+      case 0x00: if (!through_done) o.at = o.end; continue;   /* DONE */
       case 0x10: ordinal = imm; continue;                     /* SET_DYLIB_ORDINAL_IMM */
       case 0x20: ordinal = (int64_t)uleb(&o); continue;       /* SET_DYLIB_ORDINAL_ULEB */
       case 0x30: ordinal = imm ? (int8_t)(0xf0 | imm) : 0; continue; /* SET_DYLIB_SPECIAL_IMM */
@@ -343,12 +360,14 @@ static void bind(const struct image* im, uint32_t off, uint32_t size, int lazy) 
       default: fail("unknown bind opcode", NULL);
     }
     if (symbol == NULL) fail("bind without a symbol", NULL);
-    void* const address = resolve(im, ordinal, symbol);
+    address = resolve(im, ordinal, symbol);
     for (uint64_t i = 0; i < times; ++i) {
       *place(im, segment, offset) = (uint64_t)(uintptr_t)address + (uint64_t)addend;
       offset += 8 + skip;
     }
+    if (symbol_bound != NULL) *symbol_bound = symbol;
   }
+  return address;
 }
 
 /* The address of a symbol the program defines, from its symbol table. */
@@ -368,17 +387,85 @@ static void* defined(const struct image* im, const char* name) {
   fail("the program defines no", name);
 }
 
+/* The program run, for the stub binder and the entry check. */
+static struct image program;
+static int lazy_binds = -1; /* MACHO_RUNNER_LAZY_BINDS, when set */
+
+/* Whether address lies in a mapped, writable segment of the program. */
+static int in_writable_segment(const struct image* im, const void* address) {
+  for (uint32_t i = 0; i < im->segment_count; ++i) {
+    const struct segment* s = &im->segments[i];
+    const uint8_t* start = im->base + (s->vmaddr - im->low);
+    if (is_mapped(s) && (s->initprot & 2) && (const uint8_t*)address >= start &&
+        (const uint8_t*)address < start + s->vmsize) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void* macho_bind_lazy(uint64_t offset, const void* cache) {
+  if (offset >= program.lazy_size) fail("lazy binding offset outside the lazy opcodes", NULL);
+  if (!in_writable_segment(&program, cache)) fail("stub helper passed no __dyld_private", NULL);
+  const char* symbol = NULL;
+  void* const address = bind(&program, program.lazy_off + (uint32_t)offset,
+                             program.lazy_size - (uint32_t)offset, 0, &symbol);
+  if (symbol == NULL) fail("lazy binding opcodes that bind nothing", NULL);
+  if (lazy_binds >= 0) {
+    const size_t length = strlen(symbol);
+    if (write(lazy_binds, symbol, length) != (ssize_t)length || write(lazy_binds, "\n", 1) != 1) {
+      fail("cannot write the lazy binds", NULL);
+    }
+  }
+  return address;
+}
+
+/* Where the program's first instruction must run. */
+static const uint8_t* first_instruction;
+
+/* The first fault in the program's code, held back unexecutable until now:
+   its first instruction, which must be first_instruction. Nothing of the
+   program has run, so the runner's state is its own and stdio safe here. */
+static void on_first_instruction(int signal_number, siginfo_t* info, void* context) {
+  (void)signal_number;
+  (void)context;
+  const uint8_t* const at = info->si_addr;
+  if (at != first_instruction) {
+    fprintf(stderr,
+            "macho-runner: the program's first instruction ran at %#llx, not at its entry %#llx\n",
+            (unsigned long long)(at - program.base + program.low),
+            (unsigned long long)(first_instruction - program.base + program.low));
+    _exit(127);
+  }
+  protect_segments(&program, 1);
+}
+
+/* Protects the program's segments, its code unexecutable until its first
+   instruction runs, which must be at first; the check is made once. */
+static void hold_back_code(const uint8_t* first) {
+  first_instruction = first;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_sigaction = on_first_instruction;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGSEGV, &action, NULL) != 0) fail("cannot watch the first instruction", NULL);
+  protect_segments(&program, 0);
+}
+
+/* The apple strings dyld and the kernel pass after envp. */
+static char apple_path[4096];
+static char* apple[] = {apple_path, NULL};
+
 /* Lays out argc, argv, envp and the apple strings as the kernel does, with
-   the stack pointer at argc and 16-byte aligned, and jumps to the entry. */
-static _Noreturn void enter(void* entry, int argc, char** argv, const char* path) {
+   the stack pointer at argc and 16-byte aligned, and starts the thread. */
+static _Noreturn void enter_thread(const void* entry, int argc, char** argv) {
   extern char** environ;
   uint8_t* stack = mmap(NULL, stack_size, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) fail("cannot map a stack", NULL);
   size_t envc = 0;
   while (environ[envc] != NULL) ++envc;
-  char apple[4096];
-  snprintf(apple, sizeof apple, "executable_path=%s", path);
   const size_t words = 1 + (size_t)argc + 1 + envc + 1 + 2;
   uintptr_t* sp = (uintptr_t*)(void*)(stack + stack_size / 2);
   sp = (uintptr_t*)((uintptr_t)(sp - words) & ~(uintptr_t)15);
@@ -388,21 +475,34 @@ static _Noreturn void enter(void* entry, int argc, char** argv, const char* path
   sp[w++] = 0;
   for (size_t i = 0; i < envc; ++i) sp[w++] = (uintptr_t)environ[i];
   sp[w++] = 0;
-  sp[w++] = (uintptr_t)apple;
+  sp[w++] = (uintptr_t)apple[0];
   sp[w++] = 0;
-  __asm__ volatile("movq %0, %%rsp\n\txorl %%ebp, %%ebp\n\tjmpq *%1" : : "r"(sp), "r"(entry) : "memory");
-  __builtin_unreachable();
+  macho_start_thread(entry, sp);
 }
 
+typedef int main_function(int, char**, char**, char**);
+
 int main(int argc, char** argv) {
-  int first = 1;
+  extern char** environ;
+  int first = 1, eager = 0, usage = 0;
   long calls = 0;
-  if (argc > 2 && strcmp(argv[1], "--calls") == 0) {
-    calls = strtol(argv[2], NULL, 10);
-    first = 3;
+  const char* enter_at = NULL;
+  for (; first < argc && strncmp(argv[first], "--", 2) == 0 && !usage; ++first) {
+    const int has_value = first + 1 < argc;
+    if (strcmp(argv[first], "--eager") == 0) {
+      eager = 1;
+    } else if (strcmp(argv[first], "--calls") == 0 && has_value) {
+      calls = strtol(argv[++first], NULL, 10);
+      usage = calls <= 0;
+    } else if (strcmp(argv[first], "--enter-at") == 0 && has_value) {
+      enter_at = argv[++first];
+    } else {
+      usage = 1;
+    }
   }
-  if (first >= argc || (first == 3 && calls <= 0)) {
-    fputs("usage: macho-runner [--calls N] PROGRAM [ARGUMENT...]\n", stderr);
+  if (usage || first >= argc) {
+    fputs("usage: macho-runner [--eager] [--calls N] [--enter-at SYMBOL] PROGRAM [ARGUMENT...]\n",
+          stderr);
     return 127;
   }
   const int fd = open(argv[first], O_RDONLY | O_CLOEXEC);
@@ -411,34 +511,46 @@ int main(int argc, char** argv) {
   const uint8_t* file = mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
   if (file == MAP_FAILED) fail("cannot read", argv[first]);
-
-  static struct image im;
-  find_slice(file, (size_t)st.st_size, &im);
-  read_commands(&im);
-  map_segments(&im);
-  rebase(&im);
-  bind(&im, im.bind_off, im.bind_size, 0);
-  bind(&im, im.weak_off, im.weak_size, 0);
-  bind(&im, im.lazy_off, im.lazy_size, 1);
-  protect_segments(&im);
-
-  if (calls == 0 && im.has_entry == 1) {
-    enter(im.base + (im.entry - im.low), argc - first, argv + first, argv[first]);
-  }
-  if (calls == 0) { /* LC_MAIN: the loader calls main as a function and exits with its result */
-    int (*entry_main)(int, char**) = (int (*)(int, char**))(void*)(im.base + (im.entry - im.low));
-    exit(entry_main(argc - first, argv + first));
+  snprintf(apple_path, sizeof apple_path, "executable_path=%s", argv[first]);
+  const char* binds_file = getenv("MACHO_RUNNER_LAZY_BINDS");
+  if (binds_file != NULL) {
+    lazy_binds = open(binds_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (lazy_binds < 0) fail("cannot write", binds_file);
   }
 
-  int (*program_main)(int, char**) = (int (*)(int, char**))defined(&im, "_main");
-  for (long i = 0; i < calls; ++i) program_main(argc - first, argv + first);
-  fflush(stdout);
-  const char* report = getenv("MACHO_RUNNER_HEAP");
-  if (report != NULL) {
-    FILE* f = fopen(report, "w");
-    if (f == NULL) fail("cannot write", report);
-    fprintf(f, "%zu\n", mallinfo2().uordblks);
-    fclose(f);
+  struct image* const im = &program;
+  find_slice(file, (size_t)st.st_size, im);
+  read_commands(im);
+  map_segments(im);
+  rebase(im);
+  bind(im, im->bind_off, im->bind_size, 0, NULL);
+  bind(im, im->weak_off, im->weak_size, 0, NULL);
+  if (eager) bind(im, im->lazy_off, im->lazy_size, 1, NULL);
+
+  const uint8_t* const entry = im->base + (im->entry - im->low);
+  const int program_argc = argc - first;
+  char** const program_argv = argv + first;
+  if (calls > 0) {
+    /* main, called again and again: there the program is entered on purpose. */
+    main_function* const program_main = (main_function*)defined(im, "_main");
+    hold_back_code((const uint8_t*)program_main);
+    for (long i = 0; i < calls; ++i) program_main(program_argc, program_argv, environ, apple);
+    fflush(stdout);
+    const char* report = getenv("MACHO_RUNNER_HEAP");
+    if (report != NULL) {
+      FILE* f = fopen(report, "w");
+      if (f == NULL) fail("cannot write", report);
+      fprintf(f, "%zu\n", mallinfo2().uordblks);
+      fclose(f);
+    }
+    return 0;
   }
-  return 0;
+  hold_back_code(entry);
+  if (enter_at != NULL) {
+    main_function* const elsewhere = (main_function*)defined(im, enter_at);
+    exit(elsewhere(program_argc, program_argv, environ, apple));
+  }
+  if (im->entry_kind == thread_entry) enter_thread(entry, program_argc, program_argv);
+  /* LC_MAIN: dyld calls main as a function and exits with its result. */
+  exit(((main_function*)(const void*)entry)(program_argc, program_argv, environ, apple));
 }

@@ -1,16 +1,16 @@
 /* SPDX-License-Identifier: MIT
    libobjc for a Mach-O program run here: GCC's object runtime, which has no
    objc_msgSend, so the program's sends go through a trampoline of ours
-   (objc_msgsend_trampoline.S) that looks the method up and jumps to it.
+   (objc_msgsend_ARCH.S) that looks the method up and jumps to it.
    Foundation is GNUstep Base, whose classes register with that runtime when
    it is loaded. */
 
+#include "runner_arch.h"
 #include "standin_library.h"
 
 /* GCC's runtime, declared from its documented signatures. */
 void* objc_getClass(const char* name);
 void* sel_registerName(const char* name);
-void macho_objc_msgsend(void);
 
 static const struct standin_symbol symbols[] = {
     {"_objc_getClass", (void*)objc_getClass},

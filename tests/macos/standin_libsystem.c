@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
    libSystem for a Mach-O program run here: glibc where the two agree (the
-   x86-64 calling convention, SIGPIPE and SIG_IGN are the same), and the
-   Darwin-only names given a Linux meaning. */
+   calling convention of the functions used, SIGPIPE and SIG_IGN are the
+   same on x86-64 and arm64), the Darwin-only names given a Linux meaning,
+   and dyld_stub_binder, which the program's lazy stubs call. */
 
 #define _GNU_SOURCE
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "runner_arch.h"
 #include "standin_library.h"
 
 /* Darwin's stdout is a variable holding the stream. */
@@ -27,12 +29,6 @@ static void darwin_stack_chk_fail(void) {
   abort();
 }
 
-/* Every lazy pointer is bound before the program starts: never called. */
-static void darwin_stub_binder(void) {
-  fputs("macho-runner: dyld_stub_binder called\n", stderr);
-  abort();
-}
-
 static const struct standin_symbol symbols[] = {
     {"___stack_chk_fail", (void*)darwin_stack_chk_fail},
     {"___stack_chk_guard", &darwin_stack_chk_guard},
@@ -44,7 +40,7 @@ static const struct standin_symbol symbols[] = {
     {"_fputs", (void*)fputs},
     {"_memchr", (void*)memchr},
     {"_signal", (void*)signal},
-    {"dyld_stub_binder", (void*)darwin_stub_binder},
+    {"dyld_stub_binder", (void*)macho_stub_binder},
 };
 
 const struct standin_library standin_libsystem = {
