@@ -7,6 +7,10 @@ foreach(arch IN LISTS MACOS_SLICES)
   add_executable(${slice} machine_id_main.c entry_posix.c)
   target_link_libraries(${slice} PRIVATE machine_id_query-${arch} caller_c_options)
   macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
+  # Linked as machine-id, in a folder of its own: the linker names the arm64
+  # signature after the file it writes.
+  set_target_properties(${slice} PROPERTIES
+    OUTPUT_NAME machine-id RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
   if(arch STREQUAL "arm64")
     target_link_options(${slice} PRIVATE LINKER:-adhoc_codesign)
   endif()
