@@ -7,7 +7,8 @@
 # /usr/lib/llvm-N/bin that has every tool wins, then the tools on PATH.
 include_guard(GLOBAL)
 
-set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-install-name-tool)
+set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-ar llvm-ranlib
+  llvm-install-name-tool)
 
 # Sets dir_var to the first folder of candidates that holds every needed tool.
 function(llvm_tools_first_complete dir_var)
@@ -59,6 +60,8 @@ set(LLVM_LD64 "${llvm_tools_dir}/ld64.lld")
 set(LLVM_LIPO "${llvm_tools_dir}/llvm-lipo")
 set(LLVM_OBJDUMP "${llvm_tools_dir}/llvm-objdump")
 set(LLVM_NM "${llvm_tools_dir}/llvm-nm")
+set(LLVM_AR "${llvm_tools_dir}/llvm-ar")
+set(LLVM_RANLIB "${llvm_tools_dir}/llvm-ranlib")
 set(LLVM_INSTALL_NAME_TOOL "${llvm_tools_dir}/llvm-install-name-tool")
 execute_process(COMMAND "${LLVM_CLANG}" --version OUTPUT_VARIABLE llvm_version_text ERROR_QUIET)
 string(REGEX MATCH "version ([0-9]+)" _ "${llvm_version_text}")

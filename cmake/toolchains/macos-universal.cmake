@@ -13,6 +13,14 @@ set(MACOS_OBJDUMP "${LLVM_OBJDUMP}")
 set(CMAKE_INSTALL_NAME_TOOL "${LLVM_INSTALL_NAME_TOOL}")
 set(CMAKE_C_COMPILER "${LLVM_CLANG}")
 set(CMAKE_CXX_COMPILER "${LLVM_CLANGXX}")
+# Archives in the format Apple's linker reads (BSD, with __.SYMDEF), which
+# neither GNU ar nor every llvm-ar writes unless told.
+set(CMAKE_AR "${LLVM_AR}")
+set(CMAKE_RANLIB "${LLVM_RANLIB}")
+foreach(language C CXX)
+  set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> --format=darwin qc <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> --format=darwin q <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 
 get_filename_component(MACOS_SDK "${CMAKE_CURRENT_LIST_DIR}/../../macos-sdk" ABSOLUTE)
 set(CMAKE_OSX_SYSROOT "${MACOS_SDK}")

@@ -135,6 +135,9 @@ def object_minimum(image):
 def check_archive_slice(arch, archive):
     objects, symbol_table = 0, False
     for name, body in members(archive):
+        if name.startswith("/"):
+            problems.append(f"{arch}: a GNU-format archive ({name!r}), which Apple's linker does not read")
+            return
         if name.startswith("__.SYMDEF"):
             symbol_table = True
             continue
