@@ -64,9 +64,10 @@ static int above_standard(int fd) {
   return moved;
 }
 
-/* Starts the helper in a process group of its own with stdout on write_end;
-   0 if it could not be started. */
-static int start(const char* file, char* const argv[], int write_end, pid_t* pid) {
+/* Starts the helper in a process group of its own with stdout on write_end,
+   stdin and stderr on null (the null device, opened once for both); 0 if it
+   could not be started. */
+static int start(const char* file, char* const argv[], int write_end, int null, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return 0;
@@ -87,8 +88,8 @@ static int start(const char* file, char* const argv[], int write_end, pid_t* pid
                 posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                 posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
                 posix_spawn_file_actions_adddup2(&actions, write_end, 1) == 0 &&
-                posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-                posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, null, 0) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, null, 2) == 0 &&
                 spawn_close_the_rest(&actions, &attributes);
   if (started && spawn_bind_begin(&binding)) {
     started = posix_spawn(pid, file, &actions, &attributes, argv, environ) == 0;
@@ -165,9 +166,10 @@ static child_state finish(const child* helper, siginfo_t* info) {
 
 typedef enum drained { drained_empty, drained_end, drained_full } drained;
 
-/* Reads what the pipe holds now into out, at most capacity - 1 bytes in all;
-   drained_full when there is more than that. */
-static drained drain(int fd, char* out, size_t capacity, size_t* filled) {
+/* Reads what the pipe holds into out, at most capacity - 1 bytes in all:
+   one read when the pipe is known to be ready, or until it is empty;
+   drained_full when there is more than fits. */
+static drained drain(int fd, char* out, size_t capacity, size_t* filled, int until_empty) {
   for (;;) {
     char extra;
     const int full = *filled == capacity - 1;
@@ -175,6 +177,7 @@ static drained drain(int fd, char* out, size_t capacity, size_t* filled) {
     if (n > 0 && full) return drained_full;
     if (n > 0) {
       *filled += (size_t)n;
+      if (!until_empty) return drained_empty;
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -221,7 +224,7 @@ static machine_id_status read_output(const child* helper, int fd, char* out, siz
       return machine_id_read;
     }
     if (!output_ended && (readable || helper_ended)) {
-      const drained d = drain(fd, out, capacity, filled);
+      const drained d = drain(fd, out, capacity, filled, helper_ended);
       if (d == drained_full) return machine_id_too_long;
       output_ended = d == drained_end;
     }
@@ -242,9 +245,12 @@ machine_id_status helper_run(helper_name name, const char* challenge, const char
   fds[0] = above_standard(fds[0]);
   fds[1] = above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
+  const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   child helper = {0, -1};
-  const int started = fds[0] >= 0 && fds[1] >= 0 && fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
-                      start(file, argv, fds[1], &helper.pid);
+  const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
+                      fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
+                      start(file, argv, fds[1], null, &helper.pid);
+  if (null >= 0) close(null);
   if (fds[1] >= 0) close(fds[1]);
   if (!started) {
     if (fds[0] >= 0) close(fds[0]);

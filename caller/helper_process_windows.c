@@ -148,7 +148,9 @@ static int bind_to_one_processor(HANDLE process, HANDLE thread) {
 }
 
 /* Starts the helper suspended with stdout on write_end, stdin and stderr on
-   nul, and only those two handles inherited. */
+   nul, and only those two handles inherited. Detached: with no console of
+   its own, which would cost a console host process per call (and, with
+   CREATE_NO_WINDOW, most of the call's time), nor the caller's. */
 static int create(const wchar_t* path, wchar_t* line, HANDLE write_end, HANDLE nul,
                   PROCESS_INFORMATION* started) {
   SIZE_T size = 0;
@@ -173,7 +175,7 @@ static int create(const wchar_t* path, wchar_t* line, HANDLE write_end, HANDLE n
       UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                 sizeof inherited, NULL, NULL) &&
       CreateProcessW(path, line, NULL, NULL, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, NULL, NULL,
+                     CREATE_SUSPENDED | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, NULL, NULL,
                      &info.StartupInfo, started);
   DeleteProcThreadAttributeList(list);
   return created;
