@@ -2,12 +2,15 @@
    The in-process cost of one library call on POSIX against the floor, the
    same helper started by a bare posix_spawn with a pipe and waitpid, in
    interleaved rounds: first unpinned, then with the process pinned to its
-   first processor (where the library binds the helper too).
-   usage: query-bench-posix HELPER-PATH ROUNDS */
+   first processor (where the library binds the helper too). Between them,
+   the throughput of 1 and of 16 threads calling at once: every call's
+   helper runs on that one processor.
+   usage: query-bench HELPER-PATH ROUNDS */
 
 #define _GNU_SOURCE
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -57,6 +60,26 @@ static int library_call(void) {
   return machine_id_query(helper, out, sizeof out, 10000) == machine_id_read;
 }
 
+enum { most_threads = 16, calls_per_thread = 100 };
+
+static void* call_repeatedly(void* call) {
+  int (*run)(void) = *(int (**)(void))call;
+  for (int i = 0; i < calls_per_thread; ++i) run();
+  return NULL;
+}
+
+/* Calls per second with threads threads calling run at once. */
+static double throughput(int (*run)(void), int threads) {
+  pthread_t started[most_threads];
+  const double start = now_us();
+  int count = 0;
+  while (count < threads && pthread_create(&started[count], NULL, call_repeatedly, &run) == 0) {
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) pthread_join(started[i], NULL);
+  return count * calls_per_thread / ((now_us() - start) / 1e6);
+}
+
 static void pin_to_first_processor(void) {
   cpu_set_t allowed, one;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
@@ -90,6 +113,14 @@ int main(int argc, char** argv) {
     puts("| call | median µs | × floor (median) | × floor (quartiles) |");
     puts("|---|---:|---:|---:|");
     if (!bench_run(calls, 2, rounds, now_us)) return 1;
+    if (pinned) continue;
+    printf("\nThroughput, %d calls a thread\n\n", calls_per_thread);
+    puts("| threads | floor calls/s | machine_id_query calls/s |");
+    puts("|---:|---:|---:|");
+    for (int threads = 1; threads <= most_threads; threads *= most_threads) {
+      printf("| %d | %.0f | %.0f |\n", threads, throughput(floor_call, threads),
+             throughput(library_call, threads));
+    }
   }
   return 0;
 }

@@ -35,6 +35,8 @@ int spawn_bind_begin(spawn_binding* saved) {
     uint64_t one[sizeof saved->saved / sizeof saved->saved[0]];
     memset(one, 0, sizeof one);
     one[word] = bits & (~bits + 1u); /* the lowest processor the thread may use */
+    /* A thread bound to that one already needs nothing done, nor undone. */
+    if (memcmp(one, saved->saved, sizeof one) == 0) return 1;
     if (sched_setaffinity(0, sizeof one, (cpu_set_t*)one) != 0) return 0;
     saved->changed = 1;
     return 1;

@@ -89,5 +89,6 @@ target_link_libraries(query-check PRIVATE machine_id_query)
 target_link_options(query-check PRIVATE -static -municode)
 add_test(NAME query.wine
   COMMAND query-check "Z:${CMAKE_CURRENT_BINARY_DIR}/query-check")
-set_tests_properties(query.wine PROPERTIES
+# A process left running would keep the test's output open: end it in time.
+set_tests_properties(query.wine PROPERTIES TIMEOUT 300
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")

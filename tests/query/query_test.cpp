@@ -369,7 +369,7 @@ TEST_P(failure, is_reported_as_what_it_is_and_leaves_nothing_behind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, failure,
+    query, failure,
     testing::Values(
         failure_case{"missing", "no-such-helper", 64, 10000, machine_id_not_started, ""},
         failure_case{"a_folder", "a folder", 64, 10000, machine_id_not_started, ""},
@@ -392,7 +392,17 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"writes_only_nuls", "only-nuls", 64, 10000, machine_id_failed, ""}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
+std::atomic<int> children_ended{0};
+void count_child(int) { ++children_ended; }
+
 TEST(query, bad_arguments_start_nothing_and_crash_nothing) {
+  // A helper killed at once has no time to write its pid file, but still
+  // ends as a child of this process.
+  struct sigaction counter = {}, saved = {};
+  counter.sa_handler = count_child;
+  counter.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &counter, &saved);
+  children_ended = 0;
   const fs::path pid_file = folder().path / "bad-arguments.pid";
   setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
   const std::string helper = probe();
@@ -413,7 +423,9 @@ TEST(query, bad_arguments_start_nothing_and_crash_nothing) {
   EXPECT_EQ(machine_id_query(helper.c_str(), out, sizeof out, 0), machine_id_timed_out);
   EXPECT_STREQ(out, "");
   unsetenv("PROBE_PID_FILE");
+  sigaction(SIGCHLD, &saved, nullptr);
   EXPECT_FALSE(fs::exists(pid_file)) << "a helper was started";
+  EXPECT_EQ(children_ended, 0) << "a helper was started";
 }
 
 // A caller that reaps its own children: a SIGCHLD handler that calls

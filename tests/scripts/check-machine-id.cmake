@@ -63,16 +63,22 @@ function(expect status stdout_regex stderr_regex)
   if(run_ENV)
     set(env "${CMAKE_COMMAND}" -E env "${run_ENV}")
   endif()
+  # Through files: execute_process's own variables would turn CR LF into LF.
+  set(streams OUTPUT_FILE "${WORK_DIR}/stdout" ERROR_FILE "${WORK_DIR}/stderr")
   if(run_EMPTY_LAST)
     execute_process(COMMAND ${env} ${run_with} ${args} "" WORKING_DIRECTORY "${dir}"
-      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got TIMEOUT ${limit})
+      ${streams} RESULT_VARIABLE got TIMEOUT ${limit})
     list(APPEND args "''")
   else()
     execute_process(COMMAND ${env} ${run_with} ${args} WORKING_DIRECTORY "${dir}"
-      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got TIMEOUT ${limit})
+      ${streams} RESULT_VARIABLE got TIMEOUT ${limit})
   endif()
+  file(READ "${WORK_DIR}/stdout" out)
+  file(READ "${WORK_DIR}/stderr" err)
+  file(READ "${WORK_DIR}/stdout" out_bytes HEX)  # file(READ) as text drops CR too
+  file(READ "${WORK_DIR}/stderr" err_bytes HEX)
   if(NOT got STREQUAL "${status}" OR NOT out MATCHES "${stdout_regex}" OR NOT err MATCHES "${stderr_regex}"
-     OR out MATCHES "\r" OR err MATCHES "\r")
+     OR out_bytes MATCHES "^(..)*0d" OR err_bytes MATCHES "^(..)*0d")
     string(APPEND failures "\nmachine-id ${args} (in ${dir}, at most ${limit} s)\n"
                            "  status ${got}, expected ${status}\n"
                            "  stdout [${out}], expected /${stdout_regex}/, no CR\n"
