@@ -44,6 +44,9 @@ typedef enum machine_id_status {
    directory is taken as it is given, a relative one from the working
    directory. On POSIX the path's bytes go to the system unchanged.
 
+   Every call's helper runs on the same processor, the first the caller may
+   use, so calls made at the same time take turns there.
+
    Nothing the helper started outlives the call: on POSIX the helper runs in
    a process group of its own, which is killed when the call ends; on
    Windows in a job object closed with the call. No process, descriptor or
@@ -61,10 +64,10 @@ machine_id_status machine_id_query(const char* helper, char* out, size_t capacit
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms);
 
-/* Puts in challenge a fresh challenge drawn uniformly from the widest band
-   [-2^k, 2^k) where both helpers agree for every challenge, from the
-   system's random source; returns 1, or 0 (challenge untouched) if the
-   source fails. */
+/* Puts in challenge a fresh challenge from the system's random source,
+   drawn uniformly from [-2^k, 2^k), the widest such band in which the key
+   provably agrees every challenge (-65536 to 65535 for the default key);
+   returns 1, or 0 (challenge untouched) if the source fails. */
 int machine_id_fresh_challenge(int32_t* challenge);
 
 /* A short English description of a status, for messages. */
