@@ -519,8 +519,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--no-pidfd") == 0) {
     if (!refuse_pidfd_open()) {
-      std::fprintf(stderr, "could not make pidfd_open fail\n");
-      return 1;
+      std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
+      return 77;
     }
   } else if (argc != 1) {
     std::fprintf(stderr, "usage: %s [gtest flags] [--no-pidfd]\n", argv[0]);
