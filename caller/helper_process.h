@@ -9,14 +9,25 @@
 
 #include "machine_id_query.h"
 
-/* Fills out with size bytes from the system's random source; 0 if it cannot. */
-int helper_random_bytes(void* out, size_t size);
+/* The helper as the entry point was given it: UTF-8, or (Windows' wide entry
+   points) UTF-16; exactly one is set. */
+typedef struct helper_name {
+  const char* utf8;
+  const wchar_t* wide;
+} helper_name;
 
-/* Starts helper with exactly the two arguments, bound to one processor, stdin
-   and stderr on the null device, and reads its stdout to the end into out
-   (capacity - 1 bytes at most, then a NUL) within timeout_ms; ends and reaps
-   a helper that outruns either. */
-machine_id_status helper_run(const char* helper, const char* challenge, const char* response,
+/* The query every entry point makes: checks its arguments, draws a fresh
+   pair when fresh is non-zero (else sends challenge and response), and runs
+   the helper. */
+machine_id_status query_helper(helper_name helper, int fresh, int32_t challenge, int32_t response,
+                               char* out, size_t capacity, uint32_t timeout_ms);
+
+/* Starts helper (non-empty; a bare name is looked up beside the calling
+   program) with exactly the two arguments, bound to one processor, stdin and
+   stderr on the null device, reads its stdout into out (capacity - 1 bytes
+   at most, then a NUL; capacity > 0) until it has ended, within timeout_ms
+   (> 0), and ends everything it started. */
+machine_id_status helper_run(helper_name helper, const char* challenge, const char* response,
                              char* out, size_t capacity, uint32_t timeout_ms);
 
 #endif

@@ -1,6 +1,9 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: posix_spawnp, a pipe read with poll against a deadline, and a
-   helper that outruns it killed and reaped. */
+   POSIX: the helper found beside the calling program, started by posix_spawn
+   in a process group of its own, its stdout on a pipe read with poll against
+   a deadline until the helper itself has ended; then the group is killed
+   and the helper reaped, and nothing is signalled that may no longer be the
+   library's child. */
 
 #define _POSIX_C_SOURCE 200809L
 
@@ -10,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,19 +23,8 @@
 
 extern char** environ;
 
-int helper_random_bytes(void* out, size_t size) {
-  const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return 0;
-  size_t filled = 0;
-  while (filled < size) {
-    const ssize_t n = read(fd, (char*)out + filled, size - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    filled += (size_t)n;
-  }
-  close(fd);
-  return filled == size;
-}
+/* Room for the helper's path when it is found beside the calling program. */
+enum { path_capacity = 4096 };
 
 static uint64_t now_ms(void) {
   struct timespec t;
@@ -45,17 +38,36 @@ static int ms_until(uint64_t deadline) {
   return deadline - now > (uint64_t)INT_MAX ? INT_MAX : (int)(deadline - now);
 }
 
+/* The file to start: helper itself when it names a directory, else the file
+   of that name beside the calling program's own executable, built in path. */
+static machine_id_status locate(const char* helper, char path[path_capacity], const char** file) {
+  if (strchr(helper, '/') != NULL) {
+    *file = helper;
+    return machine_id_read;
+  }
+  size_t folder = spawn_own_executable(path, path_capacity);
+  if (folder == 0) return machine_id_not_started;
+  while (path[folder - 1] != '/') --folder; /* the path is absolute */
+  const size_t name = strlen(helper);
+  if (name >= path_capacity - folder) return machine_id_bad_argument;
+  memcpy(path + folder, helper, name + 1);
+  *file = path;
+  return machine_id_read;
+}
+
 /* Moves fd above the standard descriptors, which a caller that closed its own
    would otherwise hand out for the pipe; -1 if it cannot. */
 static int above_standard(int fd) {
-  if (fd > 2) return fd;
+  if (fd < 0 || fd > 2) return fd;
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   close(fd);
   return moved;
 }
 
-/* Starts the helper with stdout on write_end; 0 if it could not be started. */
-static int start(const char* helper, char* const argv[], int write_end, pid_t* pid) {
+/* Starts the helper in a process group of its own with stdout on write_end,
+   stdin and stderr on null (the null device, opened once for both); 0 if it
+   could not be started. */
+static int start(const char* file, char* const argv[], int write_end, int null, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) return 0;
@@ -70,16 +82,17 @@ static int start(const char* helper, char* const argv[], int write_end, pid_t* p
   sigdelset(&every, SIGKILL);
   sigdelset(&every, SIGSTOP);
   spawn_binding binding;
-  int started =
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-      posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-      posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
-      posix_spawn_file_actions_adddup2(&actions, write_end, 1) == 0 &&
-      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
-      spawn_close_the_rest(&actions, &attributes);
+  const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+  int started = posix_spawnattr_setflags(&attributes, flags) == 0 &&
+                posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+                posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, write_end, 1) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, null, 0) == 0 &&
+                posix_spawn_file_actions_adddup2(&actions, null, 2) == 0 &&
+                spawn_close_the_rest(&actions, &attributes);
   if (started && spawn_bind_begin(&binding)) {
-    started = posix_spawnp(pid, helper, &actions, &attributes, argv, environ) == 0;
+    started = posix_spawn(pid, file, &actions, &attributes, argv, environ) == 0;
     spawn_bind_end(&binding);
   } else {
     started = 0;
@@ -89,74 +102,176 @@ static int start(const char* helper, char* const argv[], int write_end, pid_t* p
   return started;
 }
 
-/* Waits for the helper to end until deadline; 0 if it has not. */
-static int reaped_by(pid_t pid, uint64_t deadline) {
-  long pause_ns = 20000;
+/* The helper as the library holds it: its process ID, and a descriptor
+   bound to it for good where the system has one (else -1). */
+typedef struct child {
+  pid_t pid;
+  int watch;
+} child;
+
+typedef enum child_state {
+  child_running, /* still the library's child, not ended */
+  child_ended,   /* ended and not yet reaped: its zombie keeps the pid and group id */
+  child_gone     /* reaped by someone else: nothing may be sent to that pid */
+} child_state;
+
+/* How the helper stands, without reaping it; info says how it ended. */
+static child_state look(const child* helper, siginfo_t* info) {
+  const int options = WEXITED | WNOHANG | WNOWAIT;
   for (;;) {
-    const pid_t done = waitpid(pid, NULL, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD)) return 1;
-    if (done < 0 && errno != EINTR) return 0;
+    memset(info, 0, sizeof *info);
+    const int looked = helper->watch >= 0 ? spawn_watch_wait(helper->watch, info, options)
+                                          : waitid(P_PID, (id_t)helper->pid, info, options);
+    if (looked == 0) return info->si_pid == 0 ? child_running : child_ended;
+    if (errno != EINTR) return child_gone;
+  }
+}
+
+/* Sleeps about ns nanoseconds, never past deadline; 0 once it has passed. */
+static int pause_before(uint64_t deadline, long ns) {
+  const int left = ms_until(deadline);
+  if (left == 0) return 0;
+  const long left_ns = (long)(left < 1000 ? left : 1000) * 1000000L;
+  const struct timespec pause = {0, ns < left_ns ? ns : left_ns};
+  nanosleep(&pause, NULL);
+  return 1;
+}
+
+/* Ends the helper and its group and reaps it; how it ended in info, or
+   child_gone when someone else reaped it. */
+static child_state finish(const child* helper, siginfo_t* info) {
+  child_state state = look(helper, info);
+  if (state == child_running) {
+    /* Known to be the library's child until it is reaped. */
+    if (helper->watch >= 0) {
+      spawn_watch_signal(helper->watch, SIGKILL);
+      struct pollfd ended = {helper->watch, POLLIN, 0};
+      while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+      }
+    } else {
+      kill(helper->pid, SIGKILL);
+      while (waitid(P_PID, (id_t)helper->pid, info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+      }
+    }
+    state = look(helper, info);
+  }
+  if (state == child_ended) {
+    /* Its zombie holds the group's ID: whatever it started dies with it. */
+    kill(-helper->pid, SIGKILL);
+    while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return state;
+}
+
+typedef enum drained { drained_empty, drained_end, drained_full } drained;
+
+/* Reads what the pipe holds into out, at most capacity - 1 bytes in all:
+   one read when the pipe is known to be ready, or until it is empty;
+   drained_full when there is more than fits. */
+static drained drain(int fd, char* out, size_t capacity, size_t* filled, int until_empty) {
+  for (;;) {
+    char extra;
+    const int full = *filled == capacity - 1;
+    const ssize_t n = full ? read(fd, &extra, 1) : read(fd, out + *filled, capacity - 1 - *filled);
+    if (n > 0 && full) return drained_full;
+    if (n > 0) {
+      *filled += (size_t)n;
+      if (!until_empty) return drained_empty;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      /* EAGAIN: nothing more now; else the end, or a pipe that cannot be read. */
+      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? drained_empty : drained_end;
+    }
+  }
+}
+
+/* Reads the helper's output until the helper has ended (then what the pipe
+   holds is all it wrote, whoever else keeps the pipe open) or the deadline. */
+static machine_id_status read_output(const child* helper, int fd, char* out, size_t capacity,
+                                     size_t* filled, uint64_t deadline) {
+  /* Without a watch descriptor the helper's end is looked for between waits:
+     every 10 ms while its output goes on; once the output has ended, at once
+     and then soon, less and less often. */
+  const int slice_ms = 10;
+  long pause_ns = 20000;
+  int output_ended = 0;
+  siginfo_t info;
+  for (;;) {
     const int left = ms_until(deadline);
-    if (left == 0) return 0;
-    /* It closed stdout, so it is ending: look again soon, then less often. */
-    const long left_ns = (long)(left < 1000 ? left : 1000) * 1000000L;
-    const struct timespec pause = {0, pause_ns < left_ns ? pause_ns : left_ns};
-    nanosleep(&pause, NULL);
-    if (pause_ns < 10000000L) pause_ns *= 2;
+    if (left == 0) return machine_id_timed_out;
+    int helper_ended = 0, readable = 0;
+    if (helper->watch >= 0) {
+      struct pollfd ready[2] = {{helper->watch, POLLIN, 0}, {fd, POLLIN, 0}};
+      const int polled = poll(ready, output_ended ? 1 : 2, left);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled < 0) return machine_id_timed_out; /* no way left to wait */
+      helper_ended = ready[0].revents != 0;
+      readable = ready[1].revents != 0;
+    } else if (!output_ended) {
+      struct pollfd ready = {fd, POLLIN, 0};
+      const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled < 0) return machine_id_timed_out;
+      readable = ready.revents != 0;
+      helper_ended = polled == 0 && look(helper, &info) != child_running;
+    } else if (look(helper, &info) == child_running) {
+      if (!pause_before(deadline, pause_ns)) return machine_id_timed_out;
+      if (pause_ns < 10000000L) pause_ns *= 2;
+      continue;
+    } else {
+      return machine_id_read;
+    }
+    if (!output_ended && (readable || helper_ended)) {
+      const drained d = drain(fd, out, capacity, filled, helper_ended);
+      if (d == drained_full) return machine_id_too_long;
+      output_ended = d == drained_end;
+    }
+    if (helper_ended) return machine_id_read;
   }
 }
 
-static void kill_and_reap(pid_t pid) {
-  kill(pid, SIGKILL);
-  while (waitpid(pid, NULL, 0) < 0 && errno == EINTR) {
-  }
-}
-
-machine_id_status helper_run(const char* helper, const char* challenge, const char* response,
+machine_id_status helper_run(helper_name name, const char* challenge, const char* response,
                              char* out, size_t capacity, uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
+  char path[path_capacity];
+  const char* file = NULL;
+  const machine_id_status located = locate(name.utf8, path, &file);
+  if (located != machine_id_read) return located;
+
   int fds[2];
   if (!spawn_pipe(fds)) return machine_id_not_started;
   fds[0] = above_standard(fds[0]);
   fds[1] = above_standard(fds[1]);
-  char* const argv[] = {(char*)helper, (char*)challenge, (char*)response, NULL};
-  pid_t pid = 0;
-  const int started = fds[0] >= 0 && fds[1] >= 0 && start(helper, argv, fds[1], &pid);
+  char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
+  const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
+  child helper = {0, -1};
+  const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
+                      fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
+                      start(file, argv, fds[1], null, &helper.pid);
+  if (null >= 0) close(null);
   if (fds[1] >= 0) close(fds[1]);
   if (!started) {
     if (fds[0] >= 0) close(fds[0]);
     return machine_id_not_started;
   }
+  helper.watch = spawn_watch_open(helper.pid);
 
-  machine_id_status status = machine_id_read;
   size_t filled = 0;
-  for (;;) {
-    struct pollfd ready = {fds[0], POLLIN, 0};
-    const int left = ms_until(deadline);
-    const int polled = left == 0 ? 0 : poll(&ready, 1, left);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) { /* the time is up, or there is no way left to wait */
-      status = machine_id_timed_out;
-      break;
-    }
-    char extra;
-    const int full = filled == capacity - 1;
-    const ssize_t n = full ? read(fds[0], &extra, 1) : read(fds[0], out + filled, capacity - 1 - filled);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break; /* the end of its output, or a pipe that cannot be read */
-    if (full) {
-      status = machine_id_too_long;
-      break;
-    }
-    filled += (size_t)n;
-  }
+  machine_id_status status = read_output(&helper, fds[0], out, capacity, &filled, deadline);
   close(fds[0]);
-  if (status == machine_id_read && !reaped_by(pid, deadline)) status = machine_id_timed_out;
-  if (status != machine_id_read) {
-    kill_and_reap(pid);
-    out[0] = '\0';
-    return status;
+  siginfo_t info;
+  const child_state state = finish(&helper, &info);
+  if (helper.watch >= 0) close(helper.watch);
+
+  /* What the helper wrote counts only when it ended normally with status 0;
+     when someone else reaped it, by the output alone. */
+  const int exited_0 = state != child_ended || (info.si_code == CLD_EXITED && info.si_status == 0);
+  if (status == machine_id_read && (!exited_0 || memchr(out, '\0', filled) != NULL)) {
+    status = machine_id_failed;
   }
-  out[filled] = '\0';
-  return filled == 0 ? machine_id_refused : machine_id_read;
+  if (status == machine_id_read && filled == 0) status = machine_id_refused;
+  out[status == machine_id_read ? filled : 0] = '\0';
+  return status;
 }

@@ -1,11 +1,13 @@
 /* SPDX-License-Identifier: MIT
-   Windows: CreateProcessW on a suspended helper, bound to one processor
-   before it runs; its stdout on an anonymous pipe, read against a deadline. */
+   Windows: the helper found beside the calling program, started suspended by
+   CreateProcessW, bound to one processor and put in a job object before it
+   runs; its stdout on an overlapped named pipe, waited on together with the
+   process against the deadline; the job, and all that runs in it, ends with
+   the call. */
 
 #define WIN32_LEAN_AND_MEAN
+#include <string.h>
 #include <windows.h>
-
-#include <bcrypt.h>
 
 #include "helper_process.h"
 
@@ -13,9 +15,43 @@
    quotes and two decimals of at most 11 characters. Kept on the stack. */
 enum { path_capacity = 4096, line_capacity = path_capacity + 2 + 2 * 12 };
 
-int helper_random_bytes(void* out, size_t size) {
-  return size <= 0xFFFFFFFFu &&
-         BCryptGenRandom(NULL, (PUCHAR)out, (ULONG)size, BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
+/* Room for the pipe's name: the prefix and three numbers of 8 hex digits. */
+enum { pipe_name_capacity = 64 };
+
+static size_t wide_length(const wchar_t* text) {
+  size_t n = 0;
+  while (text[n] != L'\0') ++n;
+  return n;
+}
+
+/* A name with no directory: no separator, and no drive as in "C:name". */
+static int is_bare(const wchar_t* name) {
+  if (name[0] != L'\0' && name[1] == L':') return 0;
+  for (const wchar_t* c = name; *c != L'\0'; ++c) {
+    if (*c == L'\\' || *c == L'/') return 0;
+  }
+  return 1;
+}
+
+/* The file to start: helper itself when it names a directory, else the file
+   of that name beside the calling program's own executable, built in path. */
+static machine_id_status locate(const wchar_t* helper, wchar_t path[path_capacity],
+                                const wchar_t** file) {
+  if (!is_bare(helper)) {
+    *file = helper;
+    return wide_length(helper) < path_capacity ? machine_id_read : machine_id_bad_argument;
+  }
+  /* A name cut short fills the buffer (and is not terminated on old systems). */
+  const DWORD length = GetModuleFileNameW(NULL, path, path_capacity);
+  if (length == 0 || length >= path_capacity) return machine_id_not_started;
+  size_t folder = length;
+  while (folder > 0 && path[folder - 1] != L'\\' && path[folder - 1] != L'/') --folder;
+  if (folder == 0) return machine_id_not_started;
+  const size_t name = wide_length(helper);
+  if (name >= path_capacity - folder) return machine_id_bad_argument;
+  for (size_t i = 0; i <= name; ++i) path[folder + i] = helper[i];
+  *file = path;
+  return machine_id_read;
 }
 
 /* The command line msvcrt splits back into the path and the two arguments:
@@ -44,6 +80,55 @@ static int command_line(const wchar_t* path, const char* challenge, const char* 
   return 1;
 }
 
+static void append_hex(wchar_t* name, size_t* at, DWORD value) {
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    name[(*at)++] = L"0123456789abcdef"[(value >> shift) & 0xFu];
+  }
+}
+
+/* A pipe from the helper: the read end overlapped and not inheritable, the
+   write end inheritable. The name is this process's and this call's own; an
+   instance of it already there (FILE_FLAG_FIRST_PIPE_INSTANCE), or a client
+   in before us (one instance only), makes the next try take another. */
+static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
+  static volatile LONG calls = 0;
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    wchar_t name[pipe_name_capacity] = L"\\\\.\\pipe\\machine-id-";
+    size_t at = wide_length(name);
+    append_hex(name, &at, GetCurrentProcessId());
+    name[at++] = L'-';
+    append_hex(name, &at, (DWORD)InterlockedIncrement(&calls));
+    name[at++] = L'-';
+    append_hex(name, &at, GetTickCount());
+    name[at] = L'\0';
+    *read_end = CreateNamedPipeW(
+        name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 4096, 0,
+        NULL);
+    if (*read_end == INVALID_HANDLE_VALUE) continue;
+    *write_end = CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (*write_end != INVALID_HANDLE_VALUE) return 1;
+    CloseHandle(*read_end);
+  }
+  return 0;
+}
+
+/* A job whose processes all end when its last handle closes; NULL if none. */
+static HANDLE kill_on_close_job(void) {
+  HANDLE job = CreateJobObjectW(NULL, NULL);
+  if (job == NULL) return NULL;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+  ZeroMemory(&limits, sizeof limits);
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return job;
+  }
+  CloseHandle(job);
+  return NULL;
+}
+
 static DWORD_PTR lowest(DWORD_PTR mask) { return mask & (~mask + 1u); }
 
 /* Binds the suspended child to the first processor the caller may use, in
@@ -63,7 +148,9 @@ static int bind_to_one_processor(HANDLE process, HANDLE thread) {
 }
 
 /* Starts the helper suspended with stdout on write_end, stdin and stderr on
-   nul, and only those two handles inherited. */
+   nul, and only those two handles inherited. Detached: with no console of
+   its own, which would cost a console host process per call (and, with
+   CREATE_NO_WINDOW, most of the call's time), nor the caller's. */
 static int create(const wchar_t* path, wchar_t* line, HANDLE write_end, HANDLE nul,
                   PROCESS_INFORMATION* started) {
   SIZE_T size = 0;
@@ -88,25 +175,26 @@ static int create(const wchar_t* path, wchar_t* line, HANDLE write_end, HANDLE n
       UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                 sizeof inherited, NULL, NULL) &&
       CreateProcessW(path, line, NULL, NULL, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, NULL,
-                     NULL, &info.StartupInfo, started);
+                     CREATE_SUSPENDED | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, NULL, NULL,
+                     &info.StartupInfo, started);
   DeleteProcThreadAttributeList(list);
   return created;
 }
 
-/* Starts the helper bound and running; 0, nothing left, if it cannot. */
-static int start(const char* helper, const char* challenge, const char* response,
-                 HANDLE write_end, HANDLE* process) {
-  wchar_t path[path_capacity], line[line_capacity];
+/* Starts the helper bound, in job when the system lets it, and running; 0,
+   nothing left, if it cannot. */
+static int start(const wchar_t* path, const char* challenge, const char* response, HANDLE write_end,
+                 HANDLE job, HANDLE* process) {
+  wchar_t line[line_capacity];
   int started = 0;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            &inheritable, OPEN_EXISTING, 0, NULL);
   PROCESS_INFORMATION child;
-  if (nul != INVALID_HANDLE_VALUE &&
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper, -1, path, path_capacity) > 0 &&
-      command_line(path, challenge, response, line) &&
+  if (nul != INVALID_HANDLE_VALUE && command_line(path, challenge, response, line) &&
       create(path, line, write_end, nul, &child)) {
+    /* A system that refuses a job inside the caller's own goes on without. */
+    if (job != NULL) (void)AssignProcessToJobObject(job, child.hProcess);
     started = bind_to_one_processor(child.hProcess, child.hThread) &&
               ResumeThread(child.hThread) != (DWORD)-1;
     if (started) {
@@ -127,66 +215,153 @@ static DWORD ms_until(ULONGLONG deadline) {
   return now >= deadline ? 0 : (DWORD)(deadline - now < INFINITE ? deadline - now : INFINITE - 1);
 }
 
-machine_id_status helper_run(const char* helper, const char* challenge, const char* response,
+/* The helper's output as it is read: one overlapped read at a time. */
+typedef struct reader {
+  HANDLE pipe;
+  OVERLAPPED overlapped;
+  char* out;
+  size_t capacity;
+  size_t filled;
+  char extra; /* the byte that shows there is more than fits */
+  int pending;
+} reader;
+
+typedef enum read_result { read_more, read_waiting, read_end, read_full } read_result;
+
+/* Counts what a finished read brought. */
+static read_result took(reader* r, DWORD got) {
+  if (got > 0 && r->filled == r->capacity - 1) return read_full;
+  r->filled += got;
+  return read_more;
+}
+
+/* Starts a read; read_waiting while it is pending. */
+static read_result read_some(reader* r) {
+  const int full = r->filled == r->capacity - 1;
+  const size_t room = r->capacity - 1 - r->filled;
+  DWORD got = 0;
+  if (ReadFile(r->pipe, full ? &r->extra : r->out + r->filled,
+               full ? 1u : (room < 65536u ? (DWORD)room : 65536u), NULL, &r->overlapped)) {
+    return GetOverlappedResult(r->pipe, &r->overlapped, &got, FALSE) ? took(r, got) : read_end;
+  }
+  if (GetLastError() != ERROR_IO_PENDING) return read_end; /* every writer gone */
+  r->pending = 1;
+  return read_waiting;
+}
+
+/* Ends the pending read, if any, keeping what it brought. */
+static read_result settle(reader* r, int cancel) {
+  if (!r->pending) return read_more;
+  if (cancel) CancelIoEx(r->pipe, &r->overlapped);
+  r->pending = 0;
+  DWORD got = 0;
+  if (GetOverlappedResult(r->pipe, &r->overlapped, &got, TRUE)) return took(r, got);
+  return GetLastError() == ERROR_OPERATION_ABORTED ? took(r, got) : read_end;
+}
+
+/* Once the helper has ended: reads what the pipe still holds, and no more. */
+static read_result drain(reader* r) {
+  read_result result = settle(r, 1);
+  while (result == read_more) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(r->pipe, NULL, 0, NULL, &waiting, NULL) || waiting == 0) return read_end;
+    result = read_some(r);
+    if (result == read_waiting) result = settle(r, 0);
+  }
+  return result;
+}
+
+/* Reads the helper's output until the helper has ended or the deadline. */
+static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadline) {
+  HANDLE ready[2] = {process, r->overlapped.hEvent};
+  int output_ended = 0;
+  for (;;) {
+    if (!output_ended && !r->pending) {
+      const read_result result = read_some(r);
+      if (result == read_full) return machine_id_too_long;
+      if (result == read_more) continue;
+      output_ended = result == read_end;
+    }
+    const DWORD left = ms_until(deadline);
+    if (left == 0) return machine_id_timed_out;
+    const DWORD woke = WaitForMultipleObjects(output_ended ? 1 : 2, ready, FALSE, left);
+    if (woke == WAIT_OBJECT_0) {
+      return drain(r) == read_full ? machine_id_too_long : machine_id_read;
+    }
+    if (woke == WAIT_OBJECT_0 + 1) {
+      const read_result result = settle(r, 0);
+      if (result == read_full) return machine_id_too_long;
+      output_ended = result == read_end;
+    } else if (woke != WAIT_TIMEOUT) {
+      return machine_id_timed_out; /* no way left to wait */
+    }
+  }
+}
+
+static machine_id_status run(const wchar_t* helper, const char* challenge, const char* response,
                              char* out, size_t capacity, uint32_t timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
-  HANDLE read_end, write_end;
-  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return machine_id_not_started;
-  HANDLE process = NULL;
-  const int started = SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0) &&
-                      start(helper, challenge, response, write_end, &process);
-  CloseHandle(write_end);
-  if (!started) {
-    CloseHandle(read_end);
-    return machine_id_not_started;
-  }
+  wchar_t path[path_capacity];
+  const wchar_t* file = NULL;
+  const machine_id_status located = locate(helper, path, &file);
+  if (located != machine_id_read) return located;
 
-  machine_id_status status = machine_id_read;
-  size_t filled = 0;
-  int ended = 0;
-  for (;;) {
-    DWORD waiting = 0;
-    if (!PeekNamedPipe(read_end, NULL, 0, NULL, &waiting, NULL)) break; /* every writer gone */
-    if (waiting > 0) {
-      if (filled == capacity - 1) {
-        status = machine_id_too_long;
-        break;
-      }
-      const size_t room = capacity - 1 - filled;
-      DWORD got = 0;
-      if (!ReadFile(read_end, out + filled, waiting < room ? waiting : (DWORD)room, &got, NULL)) break;
-      filled += got;
-      continue;
-    }
-    /* What a helper that has ended wrote is all in the pipe by now; a
-       process it started may hold the pipe open, but is not waited for. */
-    if (ended) break;
-    const DWORD left = ms_until(deadline);
-    if (left == 0) {
-      status = machine_id_timed_out;
-      break;
-    }
-    const DWORD woke = WaitForSingleObject(process, left < 10 ? left : 10);
-    if (woke == WAIT_OBJECT_0) {
-      ended = 1;
-    } else if (woke != WAIT_TIMEOUT) {
-      status = machine_id_timed_out; /* no way left to wait */
-      break;
-    }
-  }
-  CloseHandle(read_end);
-  if (status == machine_id_read && WaitForSingleObject(process, ms_until(deadline)) != WAIT_OBJECT_0) {
-    status = machine_id_timed_out;
-  }
-  if (status != machine_id_read) {
-    TerminateProcess(process, 1);
+  reader r;
+  ZeroMemory(&r, sizeof r);
+  r.out = out;
+  r.capacity = capacity;
+  HANDLE write_end = INVALID_HANDLE_VALUE;
+  if (!open_pipe(&r.pipe, &write_end)) return machine_id_not_started;
+  r.overlapped.hEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
+  HANDLE job = kill_on_close_job();
+  HANDLE process = NULL;
+  const int started =
+      r.overlapped.hEvent != NULL && start(file, challenge, response, write_end, job, &process);
+  CloseHandle(write_end);
+
+  machine_id_status status = machine_id_not_started;
+  DWORD code = 1;
+  if (started) {
+    status = read_output(&r, process, deadline);
+    settle(&r, 1);
+    if (status != machine_id_read) TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
-    out[0] = '\0';
-  } else {
-    out[filled] = '\0';
+    if (!GetExitCodeProcess(process, &code)) code = 1;
+    CloseHandle(process);
   }
-  CloseHandle(process);
-  if (status == machine_id_read && filled == 0) return machine_id_refused;
+  if (job != NULL) CloseHandle(job); /* ends whatever the helper started */
+  if (r.overlapped.hEvent != NULL) CloseHandle(r.overlapped.hEvent);
+  CloseHandle(r.pipe);
+
+  /* What the helper wrote counts only when it ended with status 0. */
+  if (status == machine_id_read && (code != 0 || memchr(out, '\0', r.filled) != NULL)) {
+    status = machine_id_failed;
+  }
+  if (status == machine_id_read && r.filled == 0) status = machine_id_refused;
+  out[status == machine_id_read ? r.filled : 0] = '\0';
   return status;
+}
+
+machine_id_status helper_run(helper_name helper, const char* challenge, const char* response,
+                             char* out, size_t capacity, uint32_t timeout_ms) {
+  if (helper.wide != NULL) return run(helper.wide, challenge, response, out, capacity, timeout_ms);
+  wchar_t wide[path_capacity];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
+      0) {
+    return machine_id_bad_argument; /* not UTF-8, or too long */
+  }
+  return run(wide, challenge, response, out, capacity, timeout_ms);
+}
+
+machine_id_status machine_id_query_w(const wchar_t* helper, char* out, size_t capacity,
+                                     uint32_t timeout_ms) {
+  const helper_name name = {NULL, helper};
+  return query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+}
+
+machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
+                                          int32_t response, char* out, size_t capacity,
+                                          uint32_t timeout_ms) {
+  const helper_name name = {NULL, helper};
+  return query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
 }

@@ -4,28 +4,57 @@
 
 /* The calling program's way to the helpers: start one with a fresh
    challenge and its response, bound to one processor, and read what it
-   writes. C99 or C++; Windows and POSIX. */
+   writes. C99 or C++; Windows and POSIX. Every function may be called from
+   several threads at once. */
 
 #include <stddef.h>
 #include <stdint.h>
+#ifdef _WIN32
+#include <wchar.h>
+#endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef enum machine_id_status {
-  machine_id_read = 0,         /* the identifier is in out */
-  machine_id_refused = 1,      /* the helper ended without writing anything */
-  machine_id_not_started = 2,  /* no such helper, or it could not be started or bound */
-  machine_id_timed_out = 3,    /* the helper outran the timeout and was ended */
-  machine_id_too_long = 4      /* the helper wrote more than out holds and was ended */
+  machine_id_read = 0,        /* the identifier is in out */
+  machine_id_refused = 1,     /* the helper ended with status 0 and wrote nothing */
+  machine_id_not_started = 2, /* no such helper, or it could not be started or bound */
+  machine_id_timed_out = 3,   /* the helper outran the timeout (or it was 0) and was ended */
+  machine_id_too_long = 4,    /* the helper wrote more than out holds and was ended */
+  machine_id_failed = 5,      /* the helper died, exited non-zero or wrote a NUL byte */
+  machine_id_no_random = 6,   /* the system's random source failed: nothing was started */
+  machine_id_bad_argument = 7 /* NULL or empty helper, NULL or zero-size out, or a path
+                                 that is not UTF-8 (Windows) or does not fit */
 } machine_id_status;
 
-/* Starts helper (a path; on POSIX a bare name is looked up in PATH) with a
-   fresh challenge from the system's random source and its response, reads
-   its output to the end into out as a NUL-terminated text of at most
-   capacity - 1 bytes, and waits for it to end, at most timeout_ms
-   milliseconds in all. Leaves no process, descriptor or handle behind. */
+/* Starts helper with a fresh challenge from the system's random source and
+   its response, reads its output into out as a NUL-terminated text of at
+   most capacity - 1 bytes, and waits for it to end, at most timeout_ms
+   milliseconds in all (0 starts nothing). An identifier is what a helper
+   that ended with status 0 wrote: non-empty text with no NUL byte. out
+   holds "" on every other status (when out is not NULL and capacity > 0).
+
+   helper is UTF-8. A name with no directory in it ("cpu-fingerprint.exe";
+   on Windows without '\\', '/' or a drive like "C:") is the file of that
+   name in the folder of the calling program's own executable, never the
+   working directory or PATH (which is not what a bare name meant before:
+   PATH on POSIX, the working directory on Windows). A path with a
+   directory is taken as it is given, a relative one from the working
+   directory. On POSIX the path's bytes go to the system unchanged.
+
+   Every call's helper runs on the same processor, the first the caller may
+   use, so calls made at the same time take turns there.
+
+   Nothing the helper started outlives the call: on POSIX the helper runs in
+   a process group of its own, which is killed when the call ends; on
+   Windows in a job object closed with the call. No process, descriptor or
+   handle is left behind. A caller that reaps its own children (SIGCHLD set
+   to SIG_IGN, or a handler that calls waitpid(-1, ...)) keeps the library
+   from learning how the helper ended: the output alone decides then, and
+   once the helper is reaped no signal is sent to its process or group, so
+   what it started may outlive the call. */
 machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
                                    uint32_t timeout_ms);
 
@@ -35,13 +64,24 @@ machine_id_status machine_id_query(const char* helper, char* out, size_t capacit
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms);
 
-/* A fresh challenge inside the band where both helpers agree, from the
-   system's random source; zero, which the default key agrees, if the source
-   gives nothing. */
-int32_t machine_id_fresh_challenge(void);
+/* Puts in challenge a fresh challenge from the system's random source,
+   drawn uniformly from [-2^k, 2^k), the widest such band in which the key
+   provably agrees every challenge (-65536 to 65535 for the default key);
+   returns 1, or 0 (challenge untouched) if the source fails. */
+int machine_id_fresh_challenge(int32_t* challenge);
 
 /* A short English description of a status, for messages. */
 const char* machine_id_status_text(machine_id_status status);
+
+#ifdef _WIN32
+/* As machine_id_query and machine_id_query_with, with helper as Windows
+   holds paths (UTF-16); the same rule for a bare name. */
+machine_id_status machine_id_query_w(const wchar_t* helper, char* out, size_t capacity,
+                                     uint32_t timeout_ms);
+machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
+                                          int32_t response, char* out, size_t capacity,
+                                          uint32_t timeout_ms);
+#endif
 
 #ifdef __cplusplus
 }

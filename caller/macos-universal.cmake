@@ -5,7 +5,8 @@
 set(slice_archives "")
 foreach(arch IN LISTS MACOS_SLICES)
   set(slice machine_id_query-${arch})
-  add_library(${slice} STATIC machine_id_query.c helper_process_posix.c spawn_setup_darwin.c)
+  add_library(${slice} STATIC machine_id_query.c fresh_challenge.c helper_process_posix.c
+    spawn_setup_darwin.c random_source_darwin.c)
   set_target_properties(${slice} PROPERTIES
     C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
     OUTPUT_NAME machine_id_query ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")

@@ -2,12 +2,14 @@
 #ifndef MACHINE_ID_SPAWN_SETUP_H
 #define MACHINE_ID_SPAWN_SETUP_H
 
-/* What starting a helper with posix_spawn needs that POSIX leaves to each
-   system, one source per system. */
+/* What starting and holding a helper with posix_spawn needs that POSIX
+   leaves to each system, one source per system. */
 
+#include <signal.h>
 #include <spawn.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 /* The calling thread's processor binding before spawn_bind_begin. */
 typedef struct spawn_binding {
@@ -15,7 +17,8 @@ typedef struct spawn_binding {
   int changed;
 } spawn_binding;
 
-/* Opens a pipe whose ends close on exec; 0 if it cannot. */
+/* Opens a pipe whose ends close on exec, atomically where the system can;
+   0 if it cannot. */
 int spawn_pipe(int fds[2]);
 
 /* Adds to actions or attributes what keeps every descriptor above 2 out of
@@ -28,5 +31,20 @@ int spawn_bind_begin(spawn_binding* saved);
 
 /* Gives the calling thread back the binding kept by spawn_bind_begin. */
 void spawn_bind_end(const spawn_binding* saved);
+
+/* Writes the absolute path of the calling program's own executable into
+   path; its length, or 0 if it cannot be learnt or does not fit. */
+size_t spawn_own_executable(char* path, size_t capacity);
+
+/* A descriptor, closing on exec, that stays bound to the child pid for good
+   and polls readable once it has ended (Linux: a pidfd); -1 where the
+   system has none. */
+int spawn_watch_open(pid_t pid);
+
+/* Sends signal to the child that watch holds; 0 if it cannot. */
+int spawn_watch_signal(int watch, int signal);
+
+/* waitid on the child that watch holds, with these options. */
+int spawn_watch_wait(int watch, siginfo_t* info, int options);
 
 #endif

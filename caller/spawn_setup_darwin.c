@@ -1,8 +1,16 @@
 /* SPDX-License-Identifier: MIT
    macOS: no processor binding to give a process; every descriptor not
-   named in the file actions closes in the child. */
+   named in the file actions closes in the child; no process descriptor, so
+   the child is held by its process ID alone. There is no pipe2: another
+   thread's fork between pipe and fcntl may inherit an end, which then only
+   keeps the pipe open, and the call does not wait for its end. */
 
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <mach-o/dyld.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "spawn_setup.h"
@@ -28,3 +36,35 @@ int spawn_bind_begin(spawn_binding* saved) {
 }
 
 void spawn_bind_end(const spawn_binding* saved) { (void)saved; }
+
+size_t spawn_own_executable(char* path, size_t capacity) {
+  /* The path the program was started by, which may hold links and "..":
+     resolved, as on Linux, to the file itself. */
+  char given[PATH_MAX], resolved[PATH_MAX];
+  uint32_t size = sizeof given;
+  if (_NSGetExecutablePath(given, &size) != 0 || realpath(given, resolved) == NULL) return 0;
+  const size_t n = strlen(resolved);
+  if (n >= capacity || resolved[0] != '/') return 0;
+  memcpy(path, resolved, n + 1);
+  return n;
+}
+
+int spawn_watch_open(pid_t pid) {
+  (void)pid;
+  return -1;
+}
+
+int spawn_watch_signal(int watch, int signal) {
+  (void)watch;
+  (void)signal;
+  errno = ENOSYS;
+  return 0;
+}
+
+int spawn_watch_wait(int watch, siginfo_t* info, int options) {
+  (void)watch;
+  (void)info;
+  (void)options;
+  errno = ENOSYS;
+  return -1;
+}

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT
-   Windows: the arguments as UTF-16, passed on in UTF-8; stdout in binary
-   mode, so that a line ends in a line feed alone as on every other host. */
+   Windows: the arguments as UTF-16, passed on in UTF-8; stdout and stderr in
+   binary mode, so that a line ends in a line feed alone as on every other
+   host. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 enum { max_arguments = 16, text_capacity = 3 * 32768, usage_status = 64 };
 
 int wmain(int argc, wchar_t** wide) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   static char text[text_capacity];
   static char* argv[max_arguments + 1];
   if (argc > max_arguments) {
@@ -31,6 +34,5 @@ int wmain(int argc, wchar_t** wide) {
     used += n;
   }
   argv[argc] = NULL;
-  _setmode(_fileno(stdout), _O_BINARY);
   return machine_id_main(argc, argv);
 }

@@ -15,11 +15,25 @@ enum { usage_status = 64, default_timeout_ms = 10000, identifier_capacity = 8192
 static const char usage[] =
     "usage: machine-id [--timeout MS] [--verbose] HELPER\n"
     "       machine-id --pair [CHALLENGE]\n"
+    "       machine-id --help | --version\n"
     "Starts HELPER with a fresh challenge and its response and prints the\n"
-    "identifier it writes. --verbose also tells the challenge and response on\n"
-    "stderr. --pair prints a challenge (fresh, or the one given) and its response.\n"
+    "identifier it writes. A HELPER without a directory is the file of that name\n"
+    "beside machine-id itself. --timeout bounds the whole call (default 10000).\n"
+    "--verbose also tells the challenge and response on stderr. --pair prints a\n"
+    "challenge (fresh, or the one given) and its response.\n"
     "Exit status: 0 identifier read, 1 refused, 2 not started, 3 timed out,\n"
-    "4 too long, 64 usage.\n";
+    "4 too long, 5 the helper failed, 6 no random source, 7 bad argument,\n"
+    "64 usage.\n";
+
+static int usage_error(void) {
+  fputs(usage, stderr);
+  return usage_status;
+}
+
+static int no_random(void) {
+  fprintf(stderr, "machine-id: %s\n", machine_id_status_text(machine_id_no_random));
+  return (int)machine_id_no_random;
+}
 
 /* Reads a whole decimal text in [minimum, maximum]; 0 if it is not one. */
 static int parse_decimal(const char* text, long long minimum, long long maximum,
@@ -40,10 +54,10 @@ static int parse_decimal(const char* text, long long minimum, long long maximum,
 static int print_pair(int argc, char** argv, int at) {
   long long given = 0;
   if (at + 1 < argc || (at < argc && !parse_decimal(argv[at], INT32_MIN, INT32_MAX, &given))) {
-    fputs(usage, stderr);
-    return usage_status;
+    return usage_error();
   }
-  const int32_t challenge = at < argc ? (int32_t)given : machine_id_fresh_challenge();
+  int32_t challenge = (int32_t)given;
+  if (at == argc && !machine_id_fresh_challenge(&challenge)) return no_random();
   printf("%ld %ld\n", (long)challenge, (long)machine_id_response(challenge));
   return fflush(stdout) == 0 ? 0 : 1;
 }
@@ -52,6 +66,14 @@ int machine_id_main(int argc, char** argv) {
   long long timeout_ms = default_timeout_ms;
   int verbose = 0;
   int at = 1;
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    fputs(usage, stdout);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    puts("machine-id " MACHINE_ID_VERSION);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
   if (at < argc && strcmp(argv[at], "--pair") == 0) return print_pair(argc, argv, at + 1);
   for (; at < argc && strncmp(argv[at], "--", 2) == 0; ++at) {
     if (strcmp(argv[at], "--verbose") == 0) {
@@ -60,16 +82,13 @@ int machine_id_main(int argc, char** argv) {
                parse_decimal(argv[at + 1], 1, UINT32_MAX, &timeout_ms)) {
       ++at;
     } else {
-      fputs(usage, stderr);
-      return usage_status;
+      return usage_error();
     }
   }
-  if (at + 1 != argc) {
-    fputs(usage, stderr);
-    return usage_status;
-  }
+  if (at + 1 != argc) return usage_error();
   const char* helper = argv[at];
-  const int32_t challenge = machine_id_fresh_challenge();
+  int32_t challenge = 0;
+  if (!machine_id_fresh_challenge(&challenge)) return no_random();
   const int32_t response = machine_id_response(challenge);
   if (verbose) fprintf(stderr, "challenge %ld\nresponse %ld\n", (long)challenge, (long)response);
   static char identifier[identifier_capacity];

@@ -74,6 +74,8 @@ add_test(NAME pe.machine-id
 
 # The caller library's Windows half: machine-id.exe starts the .exe through
 # CreateProcessW from a folder whose name has spaces, bound to one processor.
+# Wine reads its arguments in the locale's encoding: UTF-8 for the non-ASCII
+# folder's name.
 add_executable(probe-helper support/probe_windows.c)
 target_link_options(probe-helper PRIVATE -static)
 add_test(NAME machine-id.wine
@@ -81,7 +83,18 @@ add_test(NAME machine-id.wine
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
           "-DHELPER=${exe}" "-DPROBE=$<TARGET_FILE:probe-helper>" -DEXT=.exe -DWINDOWS_PATHS=ON
           "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine"
+          "-DVERSION=${PROJECT_VERSION}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
 set_tests_properties(machine-id.wine PROPERTIES
-  FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
+  FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+
+# The library in a Windows caller's own process: a self-checking program
+# beside the probe, which it copies into its scratch folder.
+add_executable(query-check query/query_check_windows.c)
+target_link_libraries(query-check PRIVATE machine_id_query)
+target_link_options(query-check PRIVATE -static -municode)
+add_test(NAME query.wine
+  COMMAND query-check "Z:${CMAKE_CURRENT_BINARY_DIR}/query-check")
+# A process left running would keep the test's output open: end it in time.
+set_tests_properties(query.wine PROPERTIES TIMEOUT 300
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")

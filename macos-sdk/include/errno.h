@@ -10,5 +10,7 @@ int* __error(void);
 #define EINTR 4
 #define ECHILD 10
 #define EAGAIN 35
+#define EWOULDBLOCK EAGAIN
+#define ENOSYS 78
 
 #endif

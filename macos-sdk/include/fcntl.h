@@ -8,11 +8,15 @@
 
 #define O_RDONLY 0x0000
 #define O_WRONLY 0x0001
+#define O_RDWR 0x0002
+#define O_NONBLOCK 0x0004
 #define O_NOCTTY 0x20000
 #define O_CLOEXEC 0x01000000 /* 10.7 */
 
 #define F_GETFD 1
 #define F_SETFD 2
+#define F_GETFL 3
+#define F_SETFL 4
 #define F_DUPFD_CLOEXEC 67 /* 10.7 */
 #define FD_CLOEXEC 1
 

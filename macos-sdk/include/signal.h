@@ -9,6 +9,25 @@
 #define SIGKILL 9
 #define SIGSTOP 17
 
+/* How a child ended, as waitid reports it (macOS's layout). */
+union sigval {
+  int sival_int;
+  void* sival_ptr;
+};
+typedef struct siginfo {
+  int si_signo;
+  int si_errno;
+  int si_code;
+  pid_t si_pid;
+  uid_t si_uid;
+  int si_status;
+  void* si_addr;
+  union sigval si_value;
+  long si_band;
+  unsigned long reserved[7];
+} siginfo_t;
+#define CLD_EXITED 1
+
 int sigemptyset(sigset_t* set);
 int sigfillset(sigset_t* set);
 int sigdelset(sigset_t* set, int number);

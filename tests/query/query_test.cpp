@@ -1,28 +1,71 @@
 // SPDX-License-Identifier: MIT
 // The caller library in the caller's own process: the real helpers, a probe
-// that reports how it was started, and helpers that fail in each way.
+// that reports how it was started, helpers that fail or misbehave in each
+// way, and callers whose environment is hostile. With --no-pidfd every test
+// runs again with pidfd_open refused, as on a kernel before 5.3.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine_id_caller.h"
 #include "machine_id_query.h"
 #include "reference_identifiers.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
+
+namespace {
+
+// What this process's signals and reaping did, in order: kill() targets
+// (the library's calls land in the kill below) and the children a SIGCHLD
+// handler of the test reaped. Written from a signal handler: lock-free.
+enum { signal_sent = 1, child_reaped = 2 };
+struct event {
+  int kind;
+  pid_t pid;
+};
+event events[4096];
+std::atomic<int> event_count{0};
+std::atomic<bool> recording{false};
+
+void record(int kind, pid_t pid) {
+  if (!recording.load()) return;
+  const int at = event_count.fetch_add(1);
+  if (at < static_cast<int>(std::size(events))) events[at] = {kind, pid};
+}
+
+}  // namespace
+
+// The library's kill() calls, recorded and passed on.
+extern "C" int kill(pid_t pid, int signal) noexcept {
+  record(signal_sent, pid);
+  return static_cast<int>(syscall(SYS_kill, pid, signal));
+}
 
 namespace {
 
@@ -40,6 +83,29 @@ std::vector<std::string> open_descriptors() {
 // No child of this process, running or a zombie, is left.
 bool no_children_left() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 
+// Whether pid has ended (gone, or a zombie), giving a killed process a
+// moment to die.
+bool has_ended(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z')
+      return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// The process IDs written, one a line, to a pid file.
+std::vector<pid_t> pids_in(const fs::path& file) {
+  std::vector<pid_t> pids;
+  std::ifstream in(file);
+  for (long pid; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
+  return pids;
+}
+
 struct query_result {
   machine_id_status status;
   std::string out;
@@ -48,20 +114,33 @@ struct query_result {
 query_result query(const std::string& helper, size_t capacity = 8192, uint32_t timeout = 10000) {
   std::vector<char> out(capacity, '?');
   const machine_id_status status = machine_id_query(helper.c_str(), out.data(), capacity, timeout);
-  return {status, out.data()};
+  return {status, std::string(out.data())};
 }
 
-// A scratch folder with the probe under the names that choose its behaviour.
+// A scratch folder with the probe under the names that choose its
+// behaviour, and scripts that misbehave in the other ways. Each records
+// every process it starts in PROBE_PID_FILE.
 struct probe_folder {
   fs::path path;
   probe_folder() {
     char pattern[] = "/tmp/query-test-XXXXXX";
     path = mkdtemp(pattern);
-    for (const char* name : {"probe", "hang", "flood"}) fs::copy_file(PROBE, path / name);
-    std::ofstream(path / "write-15") << "#!/bin/sh\nprintf 0123456789abcde\n";
-    std::ofstream(path / "write-16") << "#!/bin/sh\nprintf 0123456789abcdef\n";
-    std::ofstream(path / "close-and-stay") << "#!/bin/sh\nprintf id; exec >&-; exec sleep 60\n";
-    for (const char* name : {"write-15", "write-16", "close-and-stay"}) {
+    for (const char* name : {"probe", "hang", "flood", "exit3", "nulbyte"}) {
+      fs::copy_file(PROBE, path / name);
+    }
+    const std::pair<const char*, const char*> scripts[] = {
+        {"write-15", "printf 0123456789abcde"},
+        {"write-16", "printf 0123456789abcdef"},
+        {"close-and-stay", "echo $$ >>\"$PROBE_PID_FILE\"; printf id; exec >&-; exec sleep 60"},
+        {"descendant",
+         "echo $$ >>\"$PROBE_PID_FILE\"; sleep 60 & echo $! >>\"$PROBE_PID_FILE\"; printf ID"},
+        {"aborts", "ulimit -c 0; printf PARTIAL-ID; kill -ABRT $$"},
+        {"killed", "printf ID; kill -KILL $$"},
+        {"exits-3-silently", "exit 3"},
+        {"only-nuls", "printf '\\000\\000\\000'"},
+    };
+    for (const auto& [name, body] : scripts) {
+      std::ofstream(path / name) << "#!/bin/sh\n" << body << "\n";
       fs::permissions(path / name, fs::perms::owner_all);
     }
     fs::create_directory(path / "a folder");
@@ -73,6 +152,8 @@ const probe_folder& folder() {
   static const probe_folder f;
   return f;
 }
+
+std::string probe() { return (folder().path / "probe").string(); }
 
 TEST(query, reads_each_helpers_identifier) {
   const auto descriptors = open_descriptors();
@@ -87,7 +168,8 @@ TEST(query, reads_each_helpers_identifier) {
 TEST(query, a_wrong_response_is_refused) {
   for (const char* helper : {CPU_FINGERPRINT, PLATFORM_UUID}) {
     char out[64] = "?";
-    const int32_t challenge = machine_id_fresh_challenge();
+    int32_t challenge = 0;
+    ASSERT_TRUE(machine_id_fresh_challenge(&challenge));
     EXPECT_EQ(machine_id_query_with(helper, challenge, machine_id_response(challenge) ^ 1, out,
                                     sizeof out, 10000),
               machine_id_refused)
@@ -96,18 +178,88 @@ TEST(query, a_wrong_response_is_refused) {
   }
 }
 
-TEST(query, sends_exactly_the_two_decimals_and_nothing_else_of_the_caller) {
-  // A descriptor the caller forgot to mark close-on-exec must not reach the child.
+TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers) {
+  // A descriptor the caller forgot to mark close-on-exec, stdin on a file,
+  // a signal ignored and one blocked: none of it may reach the helper.
   const int stray = dup(1);
   ASSERT_GT(stray, 2);
-  char out[512];
-  ASSERT_EQ(machine_id_query_with((folder().path / "probe").c_str(), INT32_MIN, INT32_MAX, out,
-                                  sizeof out, 10000),
-            machine_id_read);
+  const int saved_stdin = dup(0);
+  const int file = open((folder().path / "stdin").c_str(), O_RDONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 0);
+  close(file);
+  struct sigaction ignore = {}, saved_term = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &ignore, &saved_term);
+  sigset_t blocked, saved_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask);
+
+  char out[1024];
+  const machine_id_status status =
+      machine_id_query_with(probe().c_str(), INT32_MIN, INT32_MAX, out, sizeof out, 10000);
+
+  pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  sigaction(SIGTERM, &saved_term, nullptr);
+  dup2(saved_stdin, 0);
+  close(saved_stdin);
   close(stray);
+  ASSERT_EQ(status, machine_id_read) << out;
   const std::string report = out;
   EXPECT_EQ(report.substr(0, report.find(" | ")), "argc 3 -2147483648 2147483647");
+  EXPECT_NE(report.find(" | group own | SigIgn "), std::string::npos) << report;
+  // Signals 32 and 33 are the C library's own, which its posix_spawn ignores.
+  const auto mask = [&](const char* field) {
+    const size_t at = report.find(field);
+    return at == std::string::npos ? ~0ull : std::stoull(report.substr(at + 7, 16), nullptr, 16);
+  };
+  EXPECT_EQ(mask("SigIgn ") & ~(3ull << 31), 0u) << report;
+  EXPECT_EQ(mask("SigBlk "), 0u) << report;
   EXPECT_EQ(report.substr(report.find(" | fds")), " | fds 0:/dev/null 1:pipe 2:/dev/null");
+}
+
+// What a program that this process starts with posix_spawn, as a careless
+// thread of the caller would, inherits: the probe's list of descriptors.
+std::string inherited_by_a_program_started_here(const fs::path& report) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string path = probe();
+  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "(not started)";
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  std::ifstream in(report);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t fds = text.find(" | fds");
+  return fds == std::string::npos ? "(" + text + ")" : text.substr(fds);
+}
+
+TEST(query, a_thread_that_starts_programs_meanwhile_inherits_none_of_the_calls_descriptors) {
+  const fs::path report = folder().path / "inherited";
+  const std::string before = inherited_by_a_program_started_here(report);
+  std::atomic<bool> done{false};
+  std::vector<std::string> leaks;
+  std::thread starter([&] {
+    for (int i = 0; i < 200; ++i) {
+      const std::string seen = inherited_by_a_program_started_here(report);
+      if (seen != before) leaks.push_back(seen);
+    }
+    done = true;
+  });
+  int calls = 0;
+  while (!done) {
+    EXPECT_EQ(query(probe()).status, machine_id_read);
+    ++calls;
+  }
+  starter.join();
+  EXPECT_GT(calls, 10);
+  EXPECT_TRUE(leaks.empty()) << leaks.size() << " programs inherited more than [" << before
+                             << "], e.g. [" << leaks.front() << "]";
 }
 
 // The processors this thread may use.
@@ -122,9 +274,9 @@ std::vector<int> allowed_processors() {
 }
 
 std::string probe_processors() {
-  const query_result r = query((folder().path / "probe").string(), 512);
+  const query_result r = query(probe(), 512);
   const size_t from = r.out.find(" | cpus");
-  const size_t to = r.out.find(" | fds");
+  const size_t to = r.out.find(" | group");
   return from == std::string::npos ? "(" + r.out + ")" : r.out.substr(from + 7, to - from - 7);
 }
 
@@ -151,20 +303,41 @@ TEST(query, binds_to_the_callers_first_when_processor_0_is_not_allowed) {
   sched_setaffinity(0, sizeof all, &all);
 }
 
-TEST(query, finds_a_bare_name_through_path_and_a_relative_path_from_here) {
+TEST(query, a_bare_name_is_the_file_beside_the_caller_never_one_in_the_working_directory_or_path) {
+  const fs::path beside = fs::path(PROBE).parent_path();
+  ASSERT_EQ(fs::canonical(beside), fs::canonical("/proc/self/exe").parent_path());
+  const std::string name = fs::path(PROBE).filename().string();
+  // Programs planted in the working directory under that name, and under a
+  // name with nothing beside the caller; each leaves a mark when it runs.
+  const fs::path planted = folder().path / "planted";
+  fs::create_directories(planted);
+  for (const std::string& file : {name, std::string("only-planted")}) {
+    std::ofstream(planted / file) << "#!/bin/sh\n: >\"$0.ran\"\nprintf planted\n";
+    fs::permissions(planted / file, fs::perms::owner_all);
+  }
+  std::ofstream(planted / "relative") << "#!/bin/sh\nprintf relative\n";
+  fs::permissions(planted / "relative", fs::perms::owner_all);
   const std::string saved_path = std::getenv("PATH");
-  const fs::path helper = CPU_FINGERPRINT;
-  setenv("PATH", ("/nonexistent:" + helper.parent_path().string()).c_str(), 1);
-  const query_result bare = query(helper.filename().string());
-  setenv("PATH", saved_path.c_str(), 1);
-  EXPECT_EQ(bare.status, machine_id_read);
-
   const fs::path saved_dir = fs::current_path();
-  fs::current_path(helper.parent_path());
-  const query_result relative = query("./" + helper.filename().string());
+  fs::current_path(planted);
+  std::vector<std::string> seen;
+  for (const std::string& path : {std::string("/usr/bin::/bin"), std::string(".:/usr/bin"),
+                                  std::string("/usr/bin:"), planted.string()}) {
+    setenv("PATH", path.c_str(), 1);
+    const query_result found = query(name);
+    seen.push_back(path + ": " + std::to_string(found.status) + " " + found.out.substr(0, 6) +
+                   ", " + std::to_string(query("only-planted").status));
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+  // A path with a directory is taken as given, a relative one from here.
+  const query_result relative = query("./relative");
   fs::current_path(saved_dir);
-  EXPECT_EQ(relative.status, machine_id_read);
-  EXPECT_EQ(relative.out, bare.out);
+  for (const std::string& s : seen) {
+    EXPECT_EQ(s.substr(s.find(": ") + 2), "0 argc 3, 2") << s;
+  }
+  EXPECT_EQ(relative.out, "relative");
+  EXPECT_FALSE(fs::exists(planted / (name + ".ran")));
+  EXPECT_FALSE(fs::exists(planted / "only-planted.ran"));
 }
 
 struct failure_case {
@@ -190,35 +363,168 @@ TEST_P(failure, is_reported_as_what_it_is_and_leaves_nothing_behind) {
   EXPECT_EQ(r.out, t.out);
   EXPECT_EQ(open_descriptors(), descriptors);
   EXPECT_TRUE(no_children_left());
-  long pid = 0;
-  if (std::ifstream(pid_file) >> pid) {
-    EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), -1) << "the helper still runs";
+  for (const pid_t pid : pids_in(pid_file)) {
+    EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, failure,
+    query, failure,
     testing::Values(
         failure_case{"missing", "no-such-helper", 64, 10000, machine_id_not_started, ""},
         failure_case{"a_folder", "a folder", 64, 10000, machine_id_not_started, ""},
         failure_case{"hangs", "hang", 64, 300, machine_id_timed_out, ""},
         failure_case{"closes_stdout_and_stays", "close-and-stay", 64, 300, machine_id_timed_out,
                      ""},
+        // What the helper wrote before it ended is read at once; what it left
+        // running with its stdout ends with the call.
+        failure_case{"leaves_a_descendant_holding_stdout", "descendant", 64, 3000, machine_id_read,
+                     "ID"},
         failure_case{"floods", "flood", 64, 10000, machine_id_too_long, ""},
         failure_case{"fills_the_room_exactly", "write-15", 16, 10000, machine_id_read,
                      "0123456789abcde"},
-        failure_case{"one_byte_more", "write-16", 16, 10000, machine_id_too_long, ""}),
+        failure_case{"one_byte_more", "write-16", 16, 10000, machine_id_too_long, ""},
+        failure_case{"aborts_after_writing", "aborts", 64, 10000, machine_id_failed, ""},
+        failure_case{"is_killed_after_writing", "killed", 64, 10000, machine_id_failed, ""},
+        failure_case{"exits_3_after_writing", "exit3", 64, 10000, machine_id_failed, ""},
+        failure_case{"exits_3_silently", "exits-3-silently", 64, 10000, machine_id_failed, ""},
+        failure_case{"writes_a_nul_inside", "nulbyte", 64, 10000, machine_id_failed, ""},
+        failure_case{"writes_only_nuls", "only-nuls", 64, 10000, machine_id_failed, ""}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
-TEST(query, fresh_challenges_are_agreed_and_vary) {
+std::atomic<int> children_ended{0};
+void count_child(int) { ++children_ended; }
+
+TEST(query, bad_arguments_start_nothing_and_crash_nothing) {
+  // A helper killed at once has no time to write its pid file, but still
+  // ends as a child of this process.
+  struct sigaction counter = {}, saved = {};
+  counter.sa_handler = count_child;
+  counter.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &counter, &saved);
+  children_ended = 0;
+  const fs::path pid_file = folder().path / "bad-arguments.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  const std::string helper = probe();
+  char out[16] = "?";
+  EXPECT_EQ(machine_id_query(helper.c_str(), nullptr, 16, 10000), machine_id_bad_argument);
+  EXPECT_EQ(machine_id_query_with(helper.c_str(), 1, 2, nullptr, 16, 10000),
+            machine_id_bad_argument);
+  EXPECT_EQ(machine_id_query(helper.c_str(), out, 0, 10000), machine_id_bad_argument);
+  EXPECT_STREQ(out, "?") << "a buffer of no size was written";
+  EXPECT_EQ(machine_id_query(nullptr, out, sizeof out, 10000), machine_id_bad_argument);
+  EXPECT_STREQ(out, "");
+  out[0] = '?';
+  EXPECT_EQ(machine_id_query("", out, sizeof out, 10000), machine_id_bad_argument);
+  EXPECT_STREQ(out, "");
+  const std::string too_long(5000, 'a');
+  EXPECT_EQ(machine_id_query(too_long.c_str(), out, sizeof out, 10000), machine_id_bad_argument);
+  out[0] = '?';
+  EXPECT_EQ(machine_id_query(helper.c_str(), out, sizeof out, 0), machine_id_timed_out);
+  EXPECT_STREQ(out, "");
+  unsetenv("PROBE_PID_FILE");
+  sigaction(SIGCHLD, &saved, nullptr);
+  EXPECT_FALSE(fs::exists(pid_file)) << "a helper was started";
+  EXPECT_EQ(children_ended, 0) << "a helper was started";
+}
+
+// A caller that reaps its own children: a SIGCHLD handler that calls
+// waitpid(-1, ...), or SIGCHLD ignored, so that the kernel reaps them.
+void reap_every_child(int) {
+  const int saved = errno;
+  for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) record(child_reaped, pid);
+  errno = saved;
+}
+
+struct reaping_case {
+  const char* helper;
+  uint32_t timeout_ms;
+  machine_id_status expected;  // by the output alone, which here agrees with the exit status
+};
+
+TEST(query, a_caller_that_reaps_its_own_children_gets_no_signal_sent_to_a_reaped_pid) {
+  const reaping_case cases[] = {
+      {"probe", 10000, machine_id_read},    {"nulbyte", 10000, machine_id_failed},
+      {"hang", 300, machine_id_timed_out},  {"flood", 10000, machine_id_too_long},
+      {"write-15", 10000, machine_id_read},
+  };
+  for (const bool ignore : {false, true}) {
+    struct sigaction reaper = {}, saved = {};
+    reaper.sa_handler = ignore ? SIG_IGN : reap_every_child;
+    reaper.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &reaper, &saved);
+    for (const reaping_case& t : cases) {
+      event_count = 0;
+      recording = true;
+      const query_result r = query((folder().path / t.helper).string(), 1024, t.timeout_ms);
+      recording = false;
+      EXPECT_EQ(r.status, t.expected) << t.helper << (ignore ? " (SIG_IGN)" : " (handler)");
+      // Every signal the library sent went out before the pid was reaped.
+      std::vector<pid_t> reaped;
+      const int count = std::min<int>(event_count, static_cast<int>(std::size(events)));
+      for (int i = 0; i < count; ++i) {
+        const pid_t target = events[i].pid < 0 ? -events[i].pid : events[i].pid;
+        if (events[i].kind == child_reaped) {
+          reaped.push_back(events[i].pid);
+        } else {
+          EXPECT_EQ(std::count(reaped.begin(), reaped.end(), target), 0)
+              << t.helper << ": kill(" << events[i].pid << ") after " << target << " was reaped";
+        }
+      }
+    }
+    sigaction(SIGCHLD, &saved, nullptr);
+  }
+  EXPECT_TRUE(no_children_left());
+}
+
+TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
   std::vector<int32_t> seen;
-  for (int i = 0; i < 32; ++i) {
-    const int32_t c = machine_id_fresh_challenge();
-    EXPECT_TRUE(machine_id_challenge_agreed(c)) << c;
+  for (int i = 0; i < 20000; ++i) {
+    int32_t c = 0;
+    ASSERT_TRUE(machine_id_fresh_challenge(&c));
+    ASSERT_TRUE(machine_id_challenge_agreed(c)) << c;
     seen.push_back(c);
   }
+  const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
+  // The band is [-2^k, 2^k): the narrowest such that holds every draw.
+  int k = 0;
+  while (k < 31 && (*low < -(int64_t{1} << k) || *high >= (int64_t{1} << k))) ++k;
+  const int64_t half = int64_t{1} << k;
+  // Both signs, both parities, and both ends within 1/64 of the band.
+  EXPECT_LT(*low, -half + half / 32) << "k " << k;
+  EXPECT_GT(*high, half - 1 - half / 32) << "k " << k;
+  EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int32_t c) { return c % 2 != 0; }), 0);
+  EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int32_t c) { return c % 2 == 0; }), 0);
   std::sort(seen.begin(), seen.end());
-  EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 16);
+  EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 1000);
+}
+
+// Makes pidfd_open fail with ENOSYS in this process and all it starts.
+bool refuse_pidfd_open() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
+         syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "--no-pidfd") == 0) {
+    if (!refuse_pidfd_open()) {
+      std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
+      return 77;
+    }
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: %s [gtest flags] [--no-pidfd]\n", argv[0]);
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -3,24 +3,36 @@ cmake_minimum_required(VERSION 3.25)
 
 # The machine-id command as scripts use it, against the real helper and a
 # probe under the names that make it fail each way, all in a folder whose
-# name has spaces.
+# name has spaces; a bare name beside machine-id from a working directory
+# with a planted program of that name; a folder with a non-ASCII name.
 #   -DCOMMAND=[emulator,]machine-id  -DHELPER=cpu-fingerprint program
-#   -DPROBE=probe program  -DEXT=.exe or empty
+#   -DPROBE=probe program  -DEXT=.exe or empty  -DVERSION=project version
 #   -DWINDOWS_PATHS=ON: name the helpers by Windows paths (Z: is Wine's /)
 #   -DREFERENCE=command,that,prints,the,expected,identifier
+#   -DNO_RANDOM=machine-id built with a failing random source (optional)
 #   -DWORK_DIR=scratch folder
 string(REPLACE "," ";" command "${COMMAND}")
 string(REPLACE "," ";" reference "${REFERENCE}")
+set(emulator "${command}")
+list(POP_BACK emulator program)
 set(folder "${WORK_DIR}/folder with spaces")
+set(planted "${WORK_DIR}/planted")
+set(non_ascii "${WORK_DIR}/Jörg")
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${folder}")
+file(MAKE_DIRECTORY "${folder}" "${planted}" "${non_ascii}")
 file(COPY_FILE "${HELPER}" "${folder}/helper${EXT}")
-foreach(name probe hang flood silent)
+file(COPY_FILE "${HELPER}" "${non_ascii}/helper${EXT}")
+get_filename_component(program_name "${program}" NAME)
+file(COPY_FILE "${program}" "${folder}/${program_name}")
+foreach(name probe hang flood silent exit3 nulbyte)
   file(COPY_FILE "${PROBE}" "${folder}/${name}${EXT}")
 endforeach()
+# Run from the planted folder, these would answer for the helper (silent:
+# refused) or for a helper that is not beside machine-id at all.
+file(COPY_FILE "${PROBE}" "${planted}/helper${EXT}")
+file(COPY_FILE "${PROBE}" "${planted}/only-planted${EXT}")
 
-function(named out name)
-  set(path "${folder}/${name}${EXT}")
+function(named out path)
   if(WINDOWS_PATHS)
     string(REPLACE "/" "\\" path "Z:${path}")
   endif()
@@ -28,14 +40,49 @@ function(named out name)
 endfunction()
 
 set(failures "")
-# Runs machine-id with the arguments; checks status, stdout and stderr.
+# Runs COMMAND (machine-id) with the arguments; checks status, stdout and
+# stderr, and that no line ends in a carriage return. Before the arguments:
+# LIMIT seconds (default 60), IN folder, ENV variable=value, COMMAND another
+# command; EMPTY_LAST: an empty argument after the others.
 function(expect status stdout_regex stderr_regex)
-  execute_process(COMMAND ${command} ${ARGN}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE got TIMEOUT 60)
-  if(NOT got STREQUAL "${status}" OR NOT out MATCHES "${stdout_regex}" OR NOT err MATCHES "${stderr_regex}")
-    string(APPEND failures "\nmachine-id ${ARGN}\n  status ${got}, expected ${status}\n"
-                           "  stdout [${out}], expected /${stdout_regex}/\n"
-                           "  stderr [${err}], expected /${stderr_regex}/\n")
+  cmake_parse_arguments(PARSE_ARGV 3 run "EMPTY_LAST" "LIMIT;IN;ENV;COMMAND" "")
+  set(args ${run_UNPARSED_ARGUMENTS})
+  set(limit 60)
+  if(run_LIMIT)
+    set(limit ${run_LIMIT})
+  endif()
+  set(dir "${WORK_DIR}")
+  if(run_IN)
+    set(dir "${run_IN}")
+  endif()
+  set(run_with ${command})
+  if(run_COMMAND)
+    string(REPLACE "," ";" run_with "${run_COMMAND}")
+  endif()
+  set(env "")
+  if(run_ENV)
+    set(env "${CMAKE_COMMAND}" -E env "${run_ENV}")
+  endif()
+  # Through files: execute_process's own variables would turn CR LF into LF.
+  set(streams OUTPUT_FILE "${WORK_DIR}/stdout" ERROR_FILE "${WORK_DIR}/stderr")
+  if(run_EMPTY_LAST)
+    execute_process(COMMAND ${env} ${run_with} ${args} "" WORKING_DIRECTORY "${dir}"
+      ${streams} RESULT_VARIABLE got TIMEOUT ${limit})
+    list(APPEND args "''")
+  else()
+    execute_process(COMMAND ${env} ${run_with} ${args} WORKING_DIRECTORY "${dir}"
+      ${streams} RESULT_VARIABLE got TIMEOUT ${limit})
+  endif()
+  file(READ "${WORK_DIR}/stdout" out)
+  file(READ "${WORK_DIR}/stderr" err)
+  file(READ "${WORK_DIR}/stdout" out_bytes HEX)  # file(READ) as text drops CR too
+  file(READ "${WORK_DIR}/stderr" err_bytes HEX)
+  if(NOT got STREQUAL "${status}" OR NOT out MATCHES "${stdout_regex}" OR NOT err MATCHES "${stderr_regex}"
+     OR out_bytes MATCHES "^(..)*0d" OR err_bytes MATCHES "^(..)*0d")
+    string(APPEND failures "\nmachine-id ${args} (in ${dir}, at most ${limit} s)\n"
+                           "  status ${got}, expected ${status}\n"
+                           "  stdout [${out}], expected /${stdout_regex}/, no CR\n"
+                           "  stderr [${err}], expected /${stderr_regex}/, no CR\n")
     set(failures "${failures}" PARENT_SCOPE)
   endif()
 endfunction()
@@ -45,31 +92,74 @@ execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE 
 if(NOT status EQUAL 0 OR identifier STREQUAL "")
   message(FATAL_ERROR "the reference gave nothing (status ${status})")
 endif()
+string(STRIP "${identifier}" identifier)
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" identifier_regex "${identifier}")
 
 # The first processor this test may use, which the probe must be bound to.
 file(STRINGS /proc/self/status allowed REGEX "^Cpus_allowed_list:")
 string(REGEX REPLACE "^Cpus_allowed_list:[ \t]*([0-9]+).*" "\\1" first_cpu "${allowed}")
 
-named(helper helper)
-named(probe probe)
-named(hang hang)
-named(flood flood)
-named(silent silent)
-named(missing no-such-helper)
-expect(0 "^${identifier_regex}$" "^$" "${helper}")
-expect(0 "^argc 3 -?[0-9]+ -?[0-9]+ \\| cpus ${first_cpu}( \\|[^\n]*)?\n$" "^$" "${probe}")
+named(helper "${folder}/helper${EXT}")
+named(helper_non_ascii "${non_ascii}/helper${EXT}")
+foreach(name probe hang flood silent exit3 nulbyte)
+  named(${name} "${folder}/${name}${EXT}")
+endforeach()
+named(missing "${folder}/no-such-helper${EXT}")
+set(pair "-?[0-9]+ -?[0-9]+")
+expect(0 "^${identifier_regex}\n$" "^$" "${helper}")
+expect(0 "^${identifier_regex}\n$" "^$" "${helper_non_ascii}")
+expect(0 "^argc 3 ${pair} \\| cpus ${first_cpu}( \\|[^\n]*)?\n$" "^$" "${probe}")
 expect(1 "^$" "refused: the helper wrote nothing\n$" "${silent}")
 expect(2 "^$" "could not be started\n$" "${missing}")
-expect(3 "^$" "did not end in time and was stopped\n$" --timeout 500 "${hang}")
 expect(4 "^$" "wrote more than fits and was stopped\n$" "${flood}")
+expect(5 "^$" "the helper failed: [^\n]*\n$" "${exit3}")
+expect(5 "^$" "the helper failed: [^\n]*\n$" "${nulbyte}")
+expect(7 "^$" "bad argument: [^\n]*\n$" EMPTY_LAST)
+# --timeout bounds the whole call: the default of 10 s would outrun the limit.
+set(pid_file "${WORK_DIR}/hang.pid")
+expect(3 "^$" "did not end in time and was stopped\n$" LIMIT 5 ENV "PROBE_PID_FILE=${pid_file}"
+       --timeout 500 "${hang}")
+# --verbose tells the pair on stderr alone.
+expect(0 "^${identifier_regex}\n$" "^challenge -?[0-9]+\nresponse -?[0-9]+\n$" --verbose "${helper}")
+# A bare name is the file beside machine-id, not one in the working directory.
+expect(0 "^${identifier_regex}\n$" "^$" IN "${planted}" COMMAND "${emulator};${folder}/${program_name}"
+       "helper${EXT}")
+expect(2 "^$" "could not be started\n$" IN "${planted}" COMMAND "${emulator};${folder}/${program_name}"
+       "only-planted${EXT}")
+expect(0 "^usage: machine-id " "^$" --help)
+expect(0 "^machine-id ${VERSION}\n$" "^$" --version)
+expect(0 "^${pair}\n$" "^$" --pair)
+expect(0 "^77 -?[0-9]+\n$" "^$" --pair 77)
+expect(64 "^$" "^usage: " --pair 77 88)
 expect(64 "^$" "^usage: ")
 expect(64 "^$" "^usage: " --timeout 0 "${helper}")
+expect(64 "^$" "^usage: " --help --version)
 
-# Nothing started from the folder still runs.
-execute_process(COMMAND pgrep -f "folder with spaces.hang" OUTPUT_VARIABLE left RESULT_VARIABLE none)
-if(none EQUAL 0)
-  string(APPEND failures "\nstill running after the timeout: ${left}")
+# Nothing the probe started outlives the call (the Linux probe writes its
+# process ID; a zombie has ended).
+if(NOT WINDOWS_PATHS)
+  file(STRINGS "${pid_file}" pids)
+  if(NOT pids)
+    string(APPEND failures "\nthe hanging probe wrote no process ID")
+  endif()
+  foreach(pid IN LISTS pids)
+    if(EXISTS "/proc/${pid}/stat")
+      file(READ "/proc/${pid}/stat" stat)
+      if(NOT stat MATCHES "\\) Z ")
+        string(APPEND failures "\nprocess ${pid} still runs after the timeout: ${stat}")
+      endif()
+    endif()
+  endforeach()
+endif()
+
+# With no random source nothing is started, and no pair printed.
+if(NO_RANDOM)
+  set(pid_file "${WORK_DIR}/no-random.pid")
+  expect(6 "^$" "random source failed" COMMAND "${NO_RANDOM}" --pair)
+  expect(6 "^$" "random source failed" COMMAND "${NO_RANDOM}" ENV "PROBE_PID_FILE=${pid_file}" "${probe}")
+  if(EXISTS "${pid_file}")
+    string(APPEND failures "\nwith no random source the probe was started")
+  endif()
 endif()
 
 if(failures)

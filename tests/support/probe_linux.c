@@ -1,8 +1,11 @@
 /* SPDX-License-Identifier: MIT
    A stand-in helper that reports how it was started: its arguments, the
-   processors it may run on and its open descriptors. Named "hang" it never
-   ends, "flood" it writes without end, "silent" it writes nothing.
-   PROBE_PID_FILE, when set, gets its process ID first. */
+   processors it may run on, whether it leads its own process group, the
+   signals it ignores and blocks, and its open descriptors. Named "hang" it
+   never ends, "flood" it writes without end, "silent" it writes nothing,
+   "exit3" it writes a word and exits with status 3, "nulbyte" it writes text
+   with a NUL byte inside. PROBE_PID_FILE, when set, gets its process ID
+   first, on a line of its own. */
 
 #define _GNU_SOURCE
 
@@ -18,10 +21,24 @@ static int named(const char* argv0, const char* name) {
   return strcmp(base != NULL ? base + 1 : argv0, name) == 0;
 }
 
+/* The hexadecimal mask after "field:\t" in /proc/self/status, as written. */
+static void print_status_mask(const char* field) {
+  FILE* status = fopen("/proc/self/status", "r");
+  char line[256];
+  const size_t length = strlen(field);
+  while (status != NULL && fgets(line, sizeof line, status) != NULL) {
+    if (strncmp(line, field, length) == 0 && line[length] == ':') {
+      line[strcspn(line, "\n")] = '\0';
+      printf(" %s %s", field, line + length + 1 + strspn(line + length + 1, " \t"));
+    }
+  }
+  if (status != NULL) fclose(status);
+}
+
 int main(int argc, char** argv) {
   const char* pid_file = getenv("PROBE_PID_FILE");
   if (pid_file != NULL) {
-    FILE* f = fopen(pid_file, "w");
+    FILE* f = fopen(pid_file, "a");
     if (f == NULL) return 1;
     fprintf(f, "%ld\n", (long)getpid());
     fclose(f);
@@ -33,6 +50,14 @@ int main(int argc, char** argv) {
   if (named(argv[0], "flood")) {
     for (;;) fputs("flood ", stdout);
   }
+  if (named(argv[0], "exit3")) {
+    fputs("word", stdout);
+    return 3;
+  }
+  if (named(argv[0], "nulbyte")) {
+    fwrite("abc\0def", 1, 7, stdout);
+    return 0;
+  }
   printf("argc %d", argc);
   for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
   cpu_set_t cpus;
@@ -41,6 +66,9 @@ int main(int argc, char** argv) {
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (CPU_ISSET(cpu, &cpus)) printf(" %d", cpu);
   }
+  printf(" | group %s |", getpgrp() == getpid() ? "own" : "caller's");
+  print_status_mask("SigIgn");
+  print_status_mask("SigBlk");
   printf(" | fds");
   DIR* fds = opendir("/proc/self/fd");
   if (fds == NULL) return 1;

@@ -1,10 +1,17 @@
 /* SPDX-License-Identifier: MIT
-   A stand-in helper that reports how it was started: its arguments and the
-   processors its process may run on. Named "hang.exe" it never ends,
-   "flood.exe" it writes without end, "silent.exe" it writes nothing. */
+   A stand-in helper that reports how it was started: its arguments, the
+   processors its process may run on, whether the handle named by
+   PROBE_HANDLE is open in it, and its own file. Named "hang.exe" it never
+   ends, "flood.exe" it writes without end, "silent.exe" it writes nothing,
+   "exit3.exe" it writes a word and exits with status 3, "nulbyte.exe" it writes
+   text with a NUL byte inside, "abort.exe" it writes and aborts,
+   "fifteen.exe" and "sixteen.exe" that many bytes, "descendant.exe" it
+   starts hang.exe beside it on its own stdout, writes and exits.
+   PROBE_PID_FILE, when set, gets its process ID, and its descendant's. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -15,13 +22,65 @@ static int named(const char* argv0, const char* name) {
   return _stricmp(base != NULL ? base + 1 : argv0, name) == 0;
 }
 
+static void record_pid(DWORD pid) {
+  const char* pid_file = getenv("PROBE_PID_FILE");
+  FILE* f = pid_file != NULL ? fopen(pid_file, "a") : NULL;
+  if (f == NULL) return;
+  fprintf(f, "%lu\n", (unsigned long)pid);
+  fclose(f);
+}
+
+/* Starts hang.exe from this program's folder with this stdout; 0 if it cannot. */
+static int start_descendant(void) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(NULL, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH - 16) return 0;
+  wchar_t* folder_end = wcsrchr(path, L'\\');
+  if (folder_end == NULL) return 0;
+  wcscpy(folder_end + 1, L"hang.exe");
+  STARTUPINFOW info;
+  ZeroMemory(&info, sizeof info);
+  info.cb = sizeof info;
+  info.dwFlags = STARTF_USESTDHANDLES;
+  info.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  info.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  info.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION child;
+  if (!CreateProcessW(path, NULL, NULL, NULL, TRUE, 0, NULL, NULL, &info, &child)) return 0;
+  record_pid(child.dwProcessId);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return 1;
+}
+
 int main(int argc, char** argv) {
+  record_pid(GetCurrentProcessId());
   if (named(argv[0], "hang.exe")) {
     for (;;) Sleep(INFINITE);
   }
   if (named(argv[0], "silent.exe")) return 0;
   if (named(argv[0], "flood.exe")) {
     for (;;) fputs("flood ", stdout);
+  }
+  if (named(argv[0], "exit3.exe")) {
+    fputs("word", stdout);
+    return 3;
+  }
+  if (named(argv[0], "nulbyte.exe")) {
+    fwrite("abc\0def", 1, 7, stdout);
+    return 0;
+  }
+  if (named(argv[0], "abort.exe")) {
+    fputs("PARTIAL-ID", stdout);
+    fflush(stdout);
+    abort();
+  }
+  if (named(argv[0], "fifteen.exe")) return fputs("0123456789abcde", stdout) < 0;
+  if (named(argv[0], "sixteen.exe")) return fputs("0123456789abcdef", stdout) < 0;
+  if (named(argv[0], "descendant.exe")) {
+    if (!start_descendant()) return 1;
+    fputs("ID", stdout);
+    return 0;
   }
   printf("argc %d", argc);
   for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
@@ -30,6 +89,19 @@ int main(int argc, char** argv) {
   printf(" | cpus");
   for (unsigned cpu = 0; cpu < 8 * sizeof process; ++cpu) {
     if (process & ((DWORD_PTR)1 << cpu)) printf(" %u", cpu);
+  }
+  const char* handle = getenv("PROBE_HANDLE");
+  if (handle != NULL) {
+    DWORD flags = 0;
+    const HANDLE h = (HANDLE)(UINT_PTR)strtoul(handle, NULL, 10);
+    printf(" | handle %s", GetHandleInformation(h, &flags) ? "open" : "not open");
+  }
+  wchar_t self[MAX_PATH];
+  char utf8[3 * MAX_PATH];
+  const DWORD n = GetModuleFileNameW(NULL, self, MAX_PATH);
+  if (n > 0 && n < MAX_PATH &&
+      WideCharToMultiByte(CP_UTF8, 0, self, -1, utf8, sizeof utf8, NULL, NULL) > 0) {
+    printf(" | exe %s", utf8);
   }
   return 0;
 }

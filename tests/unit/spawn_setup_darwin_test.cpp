@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -34,6 +36,22 @@ extern "C" int posix_spawnattr_getflags(const posix_spawnattr_t* attributes, sho
 extern "C" int posix_spawnattr_setflags(posix_spawnattr_t* attributes, short flags) {
   fake.set.emplace_back(attributes, flags);
   return fake.set_result;
+}
+
+namespace {
+
+// What _NSGetExecutablePath reports: the path the program was started by.
+std::string started_as;
+
+}  // namespace
+
+extern "C" int _NSGetExecutablePath(char* path, uint32_t* size) {
+  if (started_as.size() + 1 > *size) {
+    *size = static_cast<uint32_t>(started_as.size() + 1);
+    return -1;
+  }
+  std::memcpy(path, started_as.c_str(), started_as.size() + 1);
+  return 0;
 }
 
 namespace {
@@ -98,6 +116,26 @@ TEST(spawn_setup_darwin, both_pipe_ends_close_on_exec) {
   EXPECT_EQ(std::memcmp(sent, got, sizeof sent), 0);
   close(fds[0]);
   close(fds[1]);
+}
+
+// The program as the system knows it: the path it was started by, with its
+// links and dots resolved, as Linux's /proc/self/exe gives it.
+TEST(spawn_setup_darwin, own_executable_is_the_resolved_path_it_was_started_by) {
+  namespace fs = std::filesystem;
+  const fs::path real = fs::canonical("/proc/self/exe");
+  char dir[] = "/tmp/spawn-setup-darwin-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::create_symlink(real, fs::path(dir) / "linked");
+  started_as = std::string(dir) + "/./../" + fs::path(dir).filename().string() + "/linked";
+  char path[4096];
+  const size_t n = spawn_own_executable(path, sizeof path);
+  EXPECT_EQ(std::string(path, n), real.string());
+  EXPECT_EQ(n, std::strlen(path));
+  // Room for the path but not its NUL, and a path that cannot be resolved.
+  EXPECT_EQ(spawn_own_executable(path, real.string().size()), 0u);
+  started_as = std::string(dir) + "/missing";
+  EXPECT_EQ(spawn_own_executable(path, sizeof path), 0u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,5 +12,7 @@ typedef long ssize_t;
 typedef uint16_t mode_t;
 typedef long time_t;
 typedef uint32_t sigset_t;
+typedef uint32_t uid_t;
+typedef uint32_t id_t;
 
 #endif

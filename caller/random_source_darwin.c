@@ -1,0 +1,11 @@
+/* SPDX-License-Identifier: MIT
+   macOS: arc4random_buf, the system's generator, which cannot fail. */
+
+#include <stdlib.h>
+
+#include "random_source.h"
+
+int random_source_fill(void* out, size_t size) {
+  arc4random_buf(out, size);
+  return 1;
+}

@@ -1,0 +1,267 @@
+/* SPDX-License-Identifier: MIT
+   The caller library's Windows half in the caller's own process, as a
+   self-checking program (the Windows tree has no test framework): the
+   probe beside this program under the names that choose its behaviour,
+   copied into a scratch folder (argv[1]), a planted program in the working
+   directory, a folder with a non-ASCII name, an inheritable handle of the
+   caller's. Prints each failed check; exits 1 if any failed. */
+
+#define WIN32_LEAN_AND_MEAN
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+#include <windows.h>
+
+#include "machine_id_caller.h"
+#include "machine_id_query.h"
+
+enum { path_room = 1024 };
+
+static int failures = 0;
+
+static void check(int passed, const char* what, const char* detail) {
+  if (passed) return;
+  ++failures;
+  fprintf(stderr, "FAILED: %s [%s]\n", what, detail != NULL ? detail : "");
+}
+
+static wchar_t scratch[path_room]; /* the folder the probes are copied to */
+static wchar_t beside[path_room];  /* this program's folder */
+
+static void join(wchar_t* out, const wchar_t* folder, const wchar_t* name) {
+  swprintf(out, path_room, L"%ls\\%ls", folder, name);
+}
+
+static void to_utf8(const wchar_t* wide, char* out, int room) {
+  if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, room, NULL, NULL) <= 0) out[0] = '\0';
+}
+
+/* The processes a pid file lists have all ended (giving them a moment). */
+static int all_ended(const wchar_t* pid_file) {
+  FILE* f = _wfopen(pid_file, L"r");
+  int ended = 1;
+  for (unsigned long pid; f != NULL && fscanf(f, "%lu", &pid) == 1;) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
+    if (process == NULL) continue;
+    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) ended = 0;
+    CloseHandle(process);
+  }
+  if (f != NULL) fclose(f);
+  return ended;
+}
+
+typedef struct failure_case {
+  const wchar_t* helper; /* in the scratch folder */
+  size_t capacity;
+  uint32_t timeout_ms;
+  machine_id_status expected;
+  const char* out;
+} failure_case;
+
+static void check_failures(void) {
+  const failure_case cases[] = {
+      {L"no-such-helper.exe", 64, 10000, machine_id_not_started, ""},
+      {L"silent.exe", 64, 10000, machine_id_refused, ""},
+      {L"hang.exe", 64, 300, machine_id_timed_out, ""},
+      {L"flood.exe", 64, 10000, machine_id_too_long, ""},
+      {L"fifteen.exe", 16, 10000, machine_id_read, "0123456789abcde"},
+      {L"sixteen.exe", 16, 10000, machine_id_too_long, ""},
+      {L"exit3.exe", 64, 10000, machine_id_failed, ""},
+      {L"nulbyte.exe", 64, 10000, machine_id_failed, ""},
+      {L"abort.exe", 64, 10000, machine_id_failed, ""},
+      /* Read once the helper has ended; what it left running goes with the job. */
+      {L"descendant.exe", 64, 3000, machine_id_read, "ID"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const failure_case* t = &cases[i];
+    wchar_t helper[path_room], pid_file[path_room];
+    join(helper, scratch, t->helper);
+    swprintf(pid_file, path_room, L"%ls.pid", helper);
+    SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
+    char out[64];
+    memset(out, '?', sizeof out);
+    const machine_id_status status = machine_id_query_w(helper, out, t->capacity, t->timeout_ms);
+    SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
+    char name[path_room], detail[2 * path_room];
+    to_utf8(t->helper, name, sizeof name);
+    snprintf(detail, sizeof detail, "%s: status %d (%s), out \"%.60s\"", name, (int)status,
+             machine_id_status_text(status), out);
+    check(status == t->expected && strcmp(out, t->out) == 0, "each failure as what it is", detail);
+    check(all_ended(pid_file), "nothing it started outlives the call", name);
+  }
+}
+
+static void check_arguments(void) {
+  wchar_t probe[path_room], pid_file[path_room];
+  join(probe, scratch, L"probe.exe");
+  join(pid_file, scratch, L"arguments.pid");
+  SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
+  char out[16] = "?";
+  check(machine_id_query_w(probe, NULL, 16, 10000) == machine_id_bad_argument, "NULL buffer", NULL);
+  check(machine_id_query_w(probe, out, 0, 10000) == machine_id_bad_argument && out[0] == '?',
+        "buffer of no size, not written", NULL);
+  check(
+      machine_id_query_w(NULL, out, sizeof out, 10000) == machine_id_bad_argument && out[0] == '\0',
+      "NULL helper", NULL);
+  check(machine_id_query_w(L"", out, sizeof out, 10000) == machine_id_bad_argument, "empty helper",
+        NULL);
+  check(machine_id_query(NULL, out, sizeof out, 10000) == machine_id_bad_argument, "NULL UTF-8",
+        NULL);
+  check(machine_id_query("probe\xff.exe", out, sizeof out, 10000) == machine_id_bad_argument,
+        "not UTF-8", NULL);
+  check(machine_id_query_w(probe, out, sizeof out, 0) == machine_id_timed_out, "timeout 0", NULL);
+  SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
+  check(GetFileAttributesW(pid_file) == INVALID_FILE_ATTRIBUTES, "bad arguments start nothing",
+        NULL);
+}
+
+/* The probe's report through machine_id_query_w; empty unless it was read. */
+static void report_of(const wchar_t* helper, char* out, size_t room) {
+  if (machine_id_query_w(helper, out, room, 10000) != machine_id_read) out[0] = '\0';
+}
+
+static void check_handles_and_pair(void) {
+  /* An inheritable handle of the caller's must not reach the helper; a
+     program started with every inheritable handle does see it. */
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
+  HANDLE event = CreateEventW(&inheritable, TRUE, FALSE, NULL);
+  wchar_t value[32];
+  swprintf(value, 32, L"%lu", (unsigned long)(UINT_PTR)event);
+  SetEnvironmentVariableW(L"PROBE_HANDLE", value);
+  wchar_t probe[path_room];
+  join(probe, scratch, L"probe.exe");
+  char out[2 * path_room];
+  report_of(probe, out, sizeof out);
+  check(strstr(out, " | handle not open") != NULL, "the caller's inheritable handle stays out",
+        out);
+
+  STARTUPINFOW info;
+  ZeroMemory(&info, sizeof info);
+  info.cb = sizeof info;
+  PROCESS_INFORMATION child;
+  wchar_t line[path_room + 16];
+  swprintf(line, path_room + 16, L"\"%ls\" 1 2", probe);
+  SECURITY_ATTRIBUTES pipe_attributes = {sizeof pipe_attributes, NULL, TRUE};
+  HANDLE read_end, write_end;
+  CreatePipe(&read_end, &write_end, &pipe_attributes, 0);
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  info.dwFlags = STARTF_USESTDHANDLES;
+  info.hStdOutput = write_end;
+  char seen[2 * path_room] = "";
+  if (CreateProcessW(probe, line, NULL, NULL, TRUE, 0, NULL, NULL, &info, &child)) {
+    CloseHandle(write_end);
+    DWORD got = 0, total = 0;
+    while (total < sizeof seen - 1 &&
+           ReadFile(read_end, seen + total, (DWORD)(sizeof seen - 1 - total), &got, NULL) &&
+           got > 0) {
+      total += got;
+    }
+    seen[total] = '\0';
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  } else {
+    CloseHandle(write_end);
+  }
+  CloseHandle(read_end);
+  check(strstr(seen, " | handle open") != NULL, "the probe sees a handle it did inherit", seen);
+  SetEnvironmentVariableW(L"PROBE_HANDLE", NULL);
+  CloseHandle(event);
+
+  /* Exactly the two decimals. */
+  char pair[2 * path_room];
+  check(machine_id_query_with_w(probe, INT32_MIN, INT32_MAX, pair, sizeof pair, 10000) ==
+                machine_id_read &&
+            strncmp(pair, "argc 3 -2147483648 2147483647 | cpus ", 37) == 0,
+        "exactly the pair", pair);
+}
+
+/* Which probe ran, by the file it reports. */
+static int ran_from(const char* report, const wchar_t* folder) {
+  wchar_t expected[path_room];
+  join(expected, folder, L"probe-helper.exe");
+  char utf8[3 * path_room], tail[3 * path_room + 8];
+  to_utf8(expected, utf8, sizeof utf8);
+  snprintf(tail, sizeof tail, " | exe %s", utf8);
+  const size_t n = strlen(report), m = strlen(tail);
+  return n >= m && _stricmp(report + n - m, tail) == 0;
+}
+
+static void check_names(void) {
+  /* A bare name is the file beside this program, from any working
+     directory, never the one planted there; a drive-relative name is a path. */
+  wchar_t planted[path_room], planted_probe[path_room], here[path_room];
+  join(planted, scratch, L"planted");
+  CreateDirectoryW(planted, NULL);
+  join(planted_probe, planted, L"probe-helper.exe");
+  wchar_t real_probe[path_room];
+  join(real_probe, beside, L"probe-helper.exe");
+  CopyFileW(real_probe, planted_probe, FALSE);
+  GetCurrentDirectoryW(path_room, here);
+  SetCurrentDirectoryW(planted);
+  char bare[2 * path_room], drive[2 * path_room], only[16] = "?";
+  report_of(L"probe-helper.exe", bare, sizeof bare);
+  wchar_t drive_relative[8];
+  swprintf(drive_relative, 8, L"%lc:", planted[0]);
+  wchar_t drive_name[32];
+  swprintf(drive_name, 32, L"%lsprobe-helper.exe", drive_relative);
+  report_of(drive_name, drive, sizeof drive);
+  const machine_id_status missing =
+      machine_id_query_w(L"only-planted.exe", only, sizeof only, 10000);
+  SetCurrentDirectoryW(here);
+  check(ran_from(bare, beside), "a bare name is the file beside the caller", bare);
+  check(ran_from(drive, planted), "a drive-relative name is a path from the working directory",
+        drive);
+  check(missing == machine_id_not_started, "a name only in the working directory is not found",
+        machine_id_status_text(missing));
+
+  /* A folder with a non-ASCII name, as UTF-16 and as UTF-8. */
+  wchar_t folder[path_room], probe[path_room];
+  join(folder, scratch, L"J\u00f6rg");
+  CreateDirectoryW(folder, NULL);
+  join(probe, folder, L"probe.exe");
+  CopyFileW(real_probe, probe, FALSE);
+  char wide_report[2 * path_room], utf8_report[2 * path_room], utf8_path[3 * path_room];
+  report_of(probe, wide_report, sizeof wide_report);
+  to_utf8(probe, utf8_path, sizeof utf8_path);
+  if (machine_id_query(utf8_path, utf8_report, sizeof utf8_report, 10000) != machine_id_read) {
+    utf8_report[0] = '\0';
+  }
+  check(strncmp(wide_report, "argc 3 ", 7) == 0, "a non-ASCII folder, UTF-16", wide_report);
+  check(strncmp(utf8_report, "argc 3 ", 7) == 0, "a non-ASCII folder, UTF-8", utf8_report);
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    fputs("usage: query-check SCRATCH-FOLDER\n", stderr);
+    return 2;
+  }
+  wcsncpy(scratch, argv[1], path_room - 1);
+  for (wchar_t* c = scratch; *c != L'\0'; ++c) {
+    if (*c == L'/') *c = L'\\';
+  }
+  const DWORD n = GetModuleFileNameW(NULL, beside, path_room);
+  if (n == 0 || n >= path_room || wcsrchr(beside, L'\\') == NULL) return 2;
+  *wcsrchr(beside, L'\\') = L'\0';
+  CreateDirectoryW(scratch, NULL);
+  const wchar_t* names[] = {L"probe.exe",   L"hang.exe",      L"flood.exe", L"silent.exe",
+                            L"exit3.exe",   L"nulbyte.exe",   L"abort.exe", L"fifteen.exe",
+                            L"sixteen.exe", L"descendant.exe"};
+  wchar_t real_probe[path_room];
+  join(real_probe, beside, L"probe-helper.exe");
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    wchar_t copy[path_room];
+    join(copy, scratch, names[i]);
+    if (!CopyFileW(real_probe, copy, FALSE)) {
+      fputs("could not copy the probe\n", stderr);
+      return 2;
+    }
+  }
+  check_failures();
+  check_arguments();
+  check_handles_and_pair();
+  check_names();
+  printf("%d failed\n", failures);
+  return failures == 0 ? 0 : 1;
+}
