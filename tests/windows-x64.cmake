@@ -36,10 +36,10 @@ add_test(NAME machine-id.wine64
           "-DHELPER=${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
           "-DPROBE=${X86_BUILD_DIR}/tests/probe-helper.exe" -DEXT=.exe -DWINDOWS_PATHS=ON
           "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine64"
+          "-DVERSION=${PROJECT_VERSION}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine64"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
 set_tests_properties(machine-id.wine64 PROPERTIES
-  FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
+  FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
 add_test(NAME pe.machine-id
   COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"

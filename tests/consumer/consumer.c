@@ -13,7 +13,11 @@ int main(int argc, char** argv) {
     return 64;
   }
   /* Both headers in use: the library's call, and the formula with the key. */
-  const int32_t challenge = machine_id_fresh_challenge();
+  int32_t challenge = 0;
+  if (!machine_id_fresh_challenge(&challenge)) {
+    fputs("consumer: no random source\n", stderr);
+    return 6;
+  }
   char id[4096];
   const machine_id_status status = machine_id_query_with(
       argv[1], challenge, machine_id_response(challenge), id, sizeof id, 10000);

@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # Imports newer than Windows XP, with the version that brought them.
 set(newer_than_xp
-  BCryptGenRandom=6.0 GetTickCount64=6.0
+  BCryptGenRandom=6.0 CancelIoEx=6.0 GetTickCount64=6.0
   InitializeProcThreadAttributeList=6.0 UpdateProcThreadAttribute=6.0
   DeleteProcThreadAttributeList=6.0
   GetActiveProcessorGroupCount=6.1 GetThreadGroupAffinity=6.1 SetThreadGroupAffinity=6.1)
@@ -17,7 +17,10 @@ set(newer_than_xp
 # runtime's start-up asks of kernel32. One not in either list fails the
 # check, so that a newer function cannot raise the floor unnoticed.
 set(xp_or_older
-  CloseHandle CreateFileW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
+  AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
+  CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
+  GetExitCodeProcess GetModuleFileNameW GetOverlappedResult SetInformationJobObject
+  WaitForMultipleObjects
   GetProcessAffinityMask MultiByteToWideChar PeekNamedPipe ReadFile ResumeThread
   SetHandleInformation SetProcessAffinityMask TerminateProcess WaitForSingleObject
   WideCharToMultiByte
