@@ -66,7 +66,8 @@ machine_id_status machine_id_query_with(const char* helper, int32_t challenge, i
 
 /* Puts in challenge a fresh challenge from the system's random source,
    drawn uniformly from [-2^k, 2^k), the widest such band in which the key
-   provably agrees every challenge (-65536 to 65535 for the default key);
+   provably agrees every challenge (at least -65536 to 65535 for every key
+   the build makes);
    returns 1, or 0 (challenge untouched) if the source fails. */
 int machine_id_fresh_challenge(int32_t* challenge);
 

@@ -3,14 +3,70 @@
 # they come from the build, never from the source. Each must be a decimal
 # integer in [0, 2^31); the multiplier and the addend must be above zero.
 #
-# The defaults keep (challenge XOR first mask) * multiplier small, so that every
-# challenge in a wide band around zero has an exact response inside the signed
-# 32-bit range, where both tools agree (see the README).
+# Give all four (-DHANDSHAKE_FIRST_MASK=... and so on), or none. A tree given
+# none takes the key of the host tree beside it (HOST_BUILD_DIR, whose
+# programs the other trees' tests start), or, without one, makes a key of its
+# own from the system's random source: no two checkouts share a key by
+# accident, and none is ever published with the sources.
+set(handshake_names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
+set(HOST_BUILD_DIR "${CMAKE_CURRENT_LIST_DIR}/../build/host" CACHE PATH
+  "Build tree of the host preset: its key is taken by a tree given none, and its runners and native programs drive the cross trees' tests")
+get_filename_component(HOST_BUILD_DIR "${HOST_BUILD_DIR}" ABSOLUTE)
 
-set(HANDSHAKE_FIRST_MASK  "23130"    CACHE STRING "Handshake: first mask (decimal, below 2^31)")
-set(HANDSHAKE_MULTIPLIER  "26573"    CACHE STRING "Handshake: multiplier (decimal, 1 to 2^31 - 1)")
-set(HANDSHAKE_SECOND_MASK "12822001" CACHE STRING "Handshake: second mask (decimal, below 2^31)")
-set(HANDSHAKE_ADDEND      "123577"   CACHE STRING "Handshake: addend (decimal, 1 to 2^31 - 1)")
+set(handshake_given "")
+foreach(name IN LISTS handshake_names)
+  if(DEFINED CACHE{${name}})
+    list(APPEND handshake_given ${name})
+  endif()
+endforeach()
+list(LENGTH handshake_given handshake_given_count)
+
+if(handshake_given_count EQUAL 0)
+  get_filename_component(handshake_this_tree "${CMAKE_BINARY_DIR}" ABSOLUTE)
+  set(handshake_host_cache "${HOST_BUILD_DIR}/CMakeCache.txt")
+  if(NOT handshake_this_tree STREQUAL HOST_BUILD_DIR AND EXISTS "${handshake_host_cache}")
+    file(STRINGS "${handshake_host_cache}" handshake_entries REGEX "^HANDSHAKE_[A-Z_]+:STRING=")
+    foreach(entry IN LISTS handshake_entries)
+      string(REGEX MATCH "^([A-Z_]+):STRING=(.*)$" _ "${entry}")
+      set(handshake_key_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    endforeach()
+    set(handshake_key_source "the host tree's (${HOST_BUILD_DIR})")
+  endif()
+  if(NOT DEFINED handshake_key_HANDSHAKE_ADDEND)
+    # 16 bytes, 78 bits of them used. The ranges keep every challenge from
+    # -65536 to 65535 agreed: with the first mask below 2^16 the masked
+    # challenge stays within 2^16 of zero, times a multiplier of at most
+    # 2^14 within 2^30, and both masks and the addend below 2^24 leave the
+    # sum inside the signed 32-bit range.
+    file(READ "/dev/urandom" handshake_random LIMIT 16 HEX)
+    string(LENGTH "${handshake_random}" handshake_random_length)
+    if(NOT handshake_random_length EQUAL 32)
+      message(FATAL_ERROR "No key given and no random source (/dev/urandom) to make one: "
+                          "give -DHANDSHAKE_FIRST_MASK=... -DHANDSHAKE_MULTIPLIER=... "
+                          "-DHANDSHAKE_SECOND_MASK=... -DHANDSHAKE_ADDEND=...")
+    endif()
+    set(handshake_offsets 0 8 16 24)
+    set(handshake_ranges 65536 16384 16777216 16777215)
+    set(handshake_lowest 0 1 0 1)
+    foreach(name offset range add IN ZIP_LISTS handshake_names handshake_offsets handshake_ranges handshake_lowest)
+      string(SUBSTRING "${handshake_random}" ${offset} 8 word)
+      math(EXPR value "0x${word} % ${range} + ${add}")
+      set(handshake_key_${name} "${value}")
+    endforeach()
+    set(handshake_key_source "made from the system's random source for this tree")
+  endif()
+  foreach(name IN LISTS handshake_names)
+    set(${name} "${handshake_key_${name}}" CACHE STRING "Handshake key: ${name}")
+  endforeach()
+  message(STATUS "No key given: this tree's key is ${handshake_key_source}. It is in this "
+                 "tree's cache and in the caller's kit it builds; give every tree whose programs "
+                 "must agree the same -DHANDSHAKE_* values (see the README).")
+elseif(NOT handshake_given_count EQUAL 4)
+  list(REMOVE_ITEM handshake_names ${handshake_given})
+  message(FATAL_ERROR "Only part of the key is given (${handshake_given}): give all four "
+                      "HANDSHAKE_* values, or none for a key of this tree's own; missing: "
+                      "${handshake_names}")
+endif()
 
 function(handshake_check_constant name minimum)
   set(value "${${name}}")

@@ -2,7 +2,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Configuring with a key that is not four decimals in range stops, naming the
-# setting; a leading zero, which C would read as octal, is refused saying so.
+# setting; a leading zero, which C would read as octal, is refused saying so;
+# a key given in part stops, naming what is missing.
 #   -DSOURCE_DIR= -DWORK_DIR=
 set(cases
   "HANDSHAKE_FIRST_MASK=2147483648"
@@ -15,10 +16,15 @@ set(cases
   "HANDSHAKE_ADDEND="
   "HANDSHAKE_FIRST_MASK=0777"
   "HANDSHAKE_ADDEND=00")
+# Each case sets one value of an otherwise good key.
+set(good HANDSHAKE_FIRST_MASK=1 HANDSHAKE_MULTIPLIER=1 HANDSHAKE_SECOND_MASK=1 HANDSHAKE_ADDEND=1)
 foreach(case IN LISTS cases)
   string(REGEX MATCH "^[A-Z_]+" variable "${case}")
+  set(key ${good})
+  list(FILTER key EXCLUDE REGEX "^${variable}=")
+  list(TRANSFORM key PREPEND "-D")
   file(REMOVE_RECURSE "${WORK_DIR}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" "-D${case}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" ${key} "-D${case}"
     RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
   set(reason "${variable} must be a decimal integer")
   if(case MATCHES "=0[0-9]")
@@ -29,5 +35,12 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}"
+  -DHANDSHAKE_FIRST_MASK=1 -DHANDSHAKE_ADDEND=1
+  RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT failed OR NOT err MATCHES "Only part of the key is given.*HANDSHAKE_MULTIPLIER;HANDSHAKE_SECOND_MASK")
+  message(FATAL_ERROR "half a key was not refused, naming the missing half:\n${err}")
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
 list(LENGTH cases n)
-message(STATUS "${n} bad keys refused")
+message(STATUS "${n} bad keys and a key given in part refused")

@@ -2,7 +2,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Tools configured with another key accept exactly that key's responses, and
-# no longer the responses of the default key.
+# no longer the responses of this tree's key.
 #   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DMACHINE_ID=machine-id of this tree
 #   -DTOOLS=name:form:identifier,...
 set(key 1000 30011 654321 42)  # first mask, multiplier, second mask, addend
@@ -33,8 +33,8 @@ foreach(tool IN LISTS TOOLS)
   endif()
   execute_process(COMMAND "${program}" ${pair} OUTPUT_VARIABLE out RESULT_VARIABLE status)
   if(NOT out STREQUAL "" OR NOT status EQUAL 0)
-    message(FATAL_ERROR "${name} with the other key accepted the default key's pair ${pair}")
+    message(FATAL_ERROR "${name} with the other key accepted this tree's key's pair ${pair}")
   endif()
-  message(STATUS "${name}: accepts the other key's responses, refuses the default key's")
+  message(STATUS "${name}: accepts the other key's responses, refuses this tree's key's")
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
