@@ -2,7 +2,7 @@
 # The Mach-O runner for the architecture of the tree that includes this: the
 # host build's (x86-64) and the aarch64 sub-build of the macOS tree's tests
 # (CMakeLists.txt here) build it from the same sources, each with its
-# architecture's entry, objc_msgSend and dyld_stub_binder.
+# architecture's entry and trampolines (objc_msgSend, dyld_stub_binder).
 
 # Adds the runner as target, linked to GNUstep Base and GCC's object runtime.
 function(add_macho_runner target gnustep_base objc_runtime)
@@ -17,7 +17,7 @@ function(add_macho_runner target gnustep_base objc_runtime)
   add_executable(${target}
     "${here}/macho_runner.c" "${here}/standin_libsystem.c" "${here}/standin_libobjc.c"
     "${here}/fake_iokit.c"
-    "${here}/entry_${arch}.c" "${here}/objc_msgsend_${arch}.S" "${here}/stub_binder_${arch}.S")
+    "${here}/entry_${arch}.c" "${here}/trampolines_${arch}.S")
   set_target_properties(${target} PROPERTIES C_STANDARD 11 C_EXTENSIONS OFF)
   # Nothing refers to GNUstep Base by name: it is loaded for its classes.
   target_link_options(${target} PRIVATE LINKER:--no-as-needed)

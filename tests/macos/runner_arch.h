@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* What the Mach-O runner needs of the architecture it is built for, one file
    of each kind per architecture, picked by the build (runner.cmake):
-   entry_ARCH.c, objc_msgsend_ARCH.S and stub_binder_ARCH.S. */
+   entry_ARCH.c and trampolines_ARCH.S. */
 #ifndef MACHO_RUNNER_ARCH_H
 #define MACHO_RUNNER_ARCH_H
 

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    libobjc for a Mach-O program run here: GCC's object runtime, which has no
    objc_msgSend, so the program's sends go through a trampoline of ours
-   (objc_msgsend_ARCH.S) that looks the method up and jumps to it.
+   (trampolines_ARCH.S) that looks the method up and jumps to it.
    Foundation is GNUstep Base, whose classes register with that runtime when
    it is loaded. */
 
