@@ -16,17 +16,8 @@ add_test(NAME build.same-key-as-windows-x86
 set_tests_properties(build.same-key-as-windows-x86 PROPERTIES FIXTURES_SETUP x86-key)
 
 # This tree's own 64-bit prefix and server, beside the windows-x86 tree's.
-string(MD5 tree_id "${CMAKE_BINARY_DIR}")
-set(wine_env
-  "WINEPREFIX=/tmp/machine-id-helpers-wine-${tree_id}" "WINEARCH=win64"
-  "WINEDEBUG=-all"
-  "WINEDLLOVERRIDES=mscoree,mshtml=")
-add_test(NAME wine.start COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
-  sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" start)
-add_test(NAME wine.stop COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
-  sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" stop)
-set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
-set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+include(wine.cmake)
+add_wine_fixture(win64)
 
 # The 64-bit machine-id.exe reads the 32-bit helper's identifier, the one
 # the native build reads, and binds it (the probe) to one processor.

@@ -8,19 +8,9 @@ endif()
 
 set(exe $<TARGET_FILE:cpu-fingerprint>)
 
-# One prefix and one persistent server for the whole run, outside the source
-# tree; a 32-bit one, even where Wine could make it 64-bit.
-string(MD5 tree_id "${CMAKE_BINARY_DIR}")
-set(wine_env
-  "WINEPREFIX=/tmp/machine-id-helpers-wine-${tree_id}" "WINEARCH=win32"
-  "WINEDEBUG=-all"
-  "WINEDLLOVERRIDES=mscoree,mshtml=")
-add_test(NAME wine.start COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
-  sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" start)
-add_test(NAME wine.stop COMMAND "${CMAKE_COMMAND}" -E env ${wine_env}
-  sh "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine-server.sh" stop)
-set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
-set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+# A 32-bit prefix, even where Wine could make it 64-bit.
+include(wine.cmake)
+add_wine_fixture(win32)
 
 # The sub-leaf check, as a Windows program of its own.
 target_link_options(cpuid-subleaf-check PRIVATE -static)
