@@ -1,19 +1,6 @@
 # SPDX-License-Identifier: MIT
 # 32-bit Windows console programs with mingw-w64; tests run them under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(WINE_PROGRAM NAMES wine wine-stable)
-if(WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${WINE_PROGRAM}")
-endif()
+set(mingw_triplet i686-w64-mingw32)
+set(wine_names wine wine-stable)
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake")
