@@ -103,10 +103,12 @@ static int start(const char* file, char* const argv[], int write_end, int null, 
 }
 
 /* The helper as the library holds it: its process ID, and a descriptor
-   bound to it for good where the system has one (else -1). */
+   bound to it for good where the system has one (else -1); by_pid once the
+   system has been found unable to wait through that descriptor. */
 typedef struct child {
   pid_t pid;
   int watch;
+  int by_pid;
 } child;
 
 typedef enum child_state {
@@ -116,14 +118,23 @@ typedef enum child_state {
 } child_state;
 
 /* How the helper stands, without reaping it; info says how it ended. */
-static child_state look(const child* helper, siginfo_t* info) {
+static child_state look(child* helper, siginfo_t* info) {
   const int options = WEXITED | WNOHANG | WNOWAIT;
   for (;;) {
     memset(info, 0, sizeof *info);
-    const int looked = helper->watch >= 0 ? spawn_watch_wait(helper->watch, info, options)
-                                          : waitid(P_PID, (id_t)helper->pid, info, options);
+    const int by_watch = helper->watch >= 0 && !helper->by_pid;
+    const int looked = by_watch ? spawn_watch_wait(helper->watch, info, options)
+                                : waitid(P_PID, (id_t)helper->pid, info, options);
     if (looked == 0) return info->si_pid == 0 ? child_running : child_ended;
-    if (errno != EINTR) return child_gone;
+    if (errno == EINTR) continue;
+    /* Only "no such child" says someone else reaped it. A system that can
+       hold a child by descriptor but not wait through one (Linux 5.3, or a
+       filter) is asked by process ID, as where there is no descriptor. */
+    if (by_watch && errno != ECHILD) {
+      helper->by_pid = 1;
+      continue;
+    }
+    return child_gone;
   }
 }
 
@@ -137,19 +148,21 @@ static int pause_before(uint64_t deadline, long ns) {
   return 1;
 }
 
-/* Ends the helper and its group and reaps it; how it ended in info, or
-   child_gone when someone else reaped it. */
-static child_state finish(const child* helper, siginfo_t* info) {
+/* Ends the helper and its group and reaps it; how it ended in info,
+   child_gone when someone else reaped it, or child_running when it may not
+   be signalled (it made itself another user's) and is left as it is. */
+static child_state finish(child* helper, siginfo_t* info) {
   child_state state = look(helper, info);
   if (state == child_running) {
     /* Known to be the library's child until it is reaped. */
+    const int signalled = (helper->watch >= 0 && spawn_watch_signal(helper->watch, SIGKILL)) ||
+                          kill(helper->pid, SIGKILL) == 0;
+    if (!signalled) return child_running; /* waiting would last as long as it likes */
     if (helper->watch >= 0) {
-      spawn_watch_signal(helper->watch, SIGKILL);
       struct pollfd ended = {helper->watch, POLLIN, 0};
       while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
       }
     } else {
-      kill(helper->pid, SIGKILL);
       while (waitid(P_PID, (id_t)helper->pid, info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
       }
     }
@@ -189,12 +202,14 @@ static drained drain(int fd, char* out, size_t capacity, size_t* filled, int unt
 
 /* Reads the helper's output until the helper has ended (then what the pipe
    holds is all it wrote, whoever else keeps the pipe open) or the deadline. */
-static machine_id_status read_output(const child* helper, int fd, char* out, size_t capacity,
+static machine_id_status read_output(child* helper, int fd, char* out, size_t capacity,
                                      size_t* filled, uint64_t deadline) {
   /* Without a watch descriptor the helper's end is looked for between waits:
-     every 10 ms while its output goes on; once the output has ended, at once
-     and then soon, less and less often. */
+     at least every 10 ms, whether or not output goes on (a process it left
+     behind may write without pause); once the output has ended, at once and
+     then soon, less and less often. */
   const int slice_ms = 10;
+  uint64_t next_look = 0;
   long pause_ns = 20000;
   int output_ended = 0;
   siginfo_t info;
@@ -215,7 +230,11 @@ static machine_id_status read_output(const child* helper, int fd, char* out, siz
       if (polled < 0 && errno == EINTR) continue;
       if (polled < 0) return machine_id_timed_out;
       readable = ready.revents != 0;
-      helper_ended = polled == 0 && look(helper, &info) != child_running;
+      const uint64_t now = now_ms();
+      if (polled == 0 || now >= next_look) {
+        next_look = now + (uint64_t)slice_ms;
+        helper_ended = look(helper, &info) != child_running;
+      }
     } else if (look(helper, &info) == child_running) {
       if (!pause_before(deadline, pause_ns)) return machine_id_timed_out;
       if (pause_ns < 10000000L) pause_ns *= 2;
@@ -246,7 +265,7 @@ machine_id_status helper_run(helper_name name, const char* challenge, const char
   fds[1] = above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
   const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  child helper = {0, -1};
+  child helper = {0, -1, 0};
   const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
                       fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
                       start(file, argv, fds[1], null, &helper.pid);

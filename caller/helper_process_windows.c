@@ -10,13 +10,15 @@
 #include <windows.h>
 
 #include "helper_process.h"
+#include "random_source.h"
 
 /* Room for the helper's path in UTF-16, and for the command line: the path in
    quotes and two decimals of at most 11 characters. Kept on the stack. */
 enum { path_capacity = 4096, line_capacity = path_capacity + 2 + 2 * 12 };
 
-/* Room for the pipe's name: the prefix and three numbers of 8 hex digits. */
-enum { pipe_name_capacity = 64 };
+/* Room for the pipe's name: the prefix, the process ID in 8 hex digits and
+   128 random bits in 32. */
+enum { pipe_name_bytes = 16, pipe_name_capacity = 64 };
 
 static size_t wide_length(const wchar_t* text) {
   size_t n = 0;
@@ -87,20 +89,23 @@ static void append_hex(wchar_t* name, size_t* at, DWORD value) {
 }
 
 /* A pipe from the helper: the read end overlapped and not inheritable, the
-   write end inheritable. The name is this process's and this call's own; an
-   instance of it already there (FILE_FLAG_FIRST_PIPE_INSTANCE), or a client
-   in before us (one instance only), makes the next try take another. */
+   write end inheritable. The name is this call's own, with 128 random bits
+   that no other process can guess ahead and take; an instance of it already
+   there (FILE_FLAG_FIRST_PIPE_INSTANCE), or a client in before us (one
+   instance only), makes the next try take another. */
 static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
-  static volatile LONG calls = 0;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
   for (int attempt = 0; attempt < 4; ++attempt) {
     wchar_t name[pipe_name_capacity] = L"\\\\.\\pipe\\machine-id-";
     size_t at = wide_length(name);
     append_hex(name, &at, GetCurrentProcessId());
     name[at++] = L'-';
-    append_hex(name, &at, (DWORD)InterlockedIncrement(&calls));
-    name[at++] = L'-';
-    append_hex(name, &at, GetTickCount());
+    unsigned char random[pipe_name_bytes];
+    if (!random_source_fill(random, sizeof random)) return 0;
+    for (size_t i = 0; i < sizeof random; i += 4) {
+      append_hex(name, &at, (DWORD)random[i] << 24 | (DWORD)random[i + 1] << 16 |
+                                (DWORD)random[i + 2] << 8 | random[i + 3]);
+    }
     name[at] = L'\0';
     *read_end = CreateNamedPipeW(
         name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,

@@ -48,13 +48,16 @@ typedef enum machine_id_status {
    use, so calls made at the same time take turns there.
 
    Nothing the helper started outlives the call: on POSIX the helper runs in
-   a process group of its own, which is killed when the call ends; on
-   Windows in a job object closed with the call. No process, descriptor or
-   handle is left behind. A caller that reaps its own children (SIGCHLD set
-   to SIG_IGN, or a handler that calls waitpid(-1, ...)) keeps the library
-   from learning how the helper ended: the output alone decides then, and
-   once the helper is reaped no signal is sent to its process or group, so
-   what it started may outlive the call. */
+   a process group of its own, which is killed when the call ends (a process
+   that leaves the group, by setsid or setpgid, escapes it); on Windows in a
+   job object closed with the call. No process, descriptor or handle is left
+   behind. A caller that reaps its own children (SIGCHLD set to SIG_IGN, or
+   a handler that calls waitpid(-1, ...)) keeps the library from learning
+   how the helper ended: the output alone decides then, and once the helper
+   is reaped no signal is sent to its process or group, so what it started
+   may outlive the call. A helper that outruns the call but may not be
+   signalled by the caller (one that made itself another user's) is left
+   running, and the call returns all the same. */
 machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
                                    uint32_t timeout_ms);
 

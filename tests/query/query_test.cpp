@@ -2,7 +2,8 @@
 // The caller library in the caller's own process: the real helpers, a probe
 // that reports how it was started, helpers that fail or misbehave in each
 // way, and callers whose environment is hostile. With --no-pidfd every test
-// runs again with pidfd_open refused, as on a kernel before 5.3.
+// runs again with pidfd_open refused, as on a kernel before 5.3; with
+// --no-pidfd-wait with waitid refusing a pidfd, as on Linux 5.3.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -138,6 +139,12 @@ struct probe_folder {
         {"killed", "printf ID; kill -KILL $$"},
         {"exits-3-silently", "exit 3"},
         {"only-nuls", "printf '\\000\\000\\000'"},
+        // Once the helper has ended (a zombie), what it left behind writes
+        // on for seconds, without a pause.
+        {"descendant-writes-on",
+         "p=$$; (while s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null) && [ \"$s\" != Z ]; do "
+         "sleep 0.001; done; i=0; while [ $i -lt 1500 ]; do printf x; sleep 0.002; "
+         "i=$((i+1)); done) & echo $! >>\"$PROBE_PID_FILE\"; printf ID"},
     };
     for (const auto& [name, body] : scripts) {
       std::ofstream(path / name) << "#!/bin/sh\n" << body << "\n";
@@ -368,6 +375,26 @@ TEST_P(failure, is_reported_as_what_it_is_and_leaves_nothing_behind) {
   }
 }
 
+// The helper's end is seen while a process it left behind writes on: what
+// the helper wrote is the identifier, not seconds of what followed it.
+TEST(query, a_descendant_writing_on_after_the_helpers_end_is_not_waited_for) {
+  const fs::path pid_file = folder().path / "descendant-writes-on.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  const query_result r = query((folder().path / "descendant-writes-on").string(), 4096, 10000);
+  unsetenv("PROBE_PID_FILE");
+  ASSERT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
+  ASSERT_EQ(r.out.substr(0, 2), "ID");
+  const std::string after = r.out.substr(2);
+  EXPECT_EQ(after.find_first_not_of('x'), std::string::npos) << r.out;
+  // The descendant writes 1,500 bytes in all; the call took what came
+  // before the helper's end was seen.
+  EXPECT_LT(after.size(), 1000u) << "read on past the helper's end";
+  EXPECT_TRUE(no_children_left());
+  for (const pid_t pid : pids_in(pid_file)) {
+    EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     query, failure,
     testing::Values(
@@ -394,6 +421,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::atomic<int> children_ended{0};
 void count_child(int) { ++children_ended; }
+
+// Makes every signal this process sends fail with EPERM, as for a helper
+// that has made itself another user's.
+bool refuse_to_signal() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// A helper that outruns the call and may not be signalled is left running:
+// the call still ends, at its deadline, instead of waiting on the helper.
+TEST(query, a_helper_that_may_not_be_signalled_does_not_hold_the_call) {
+  const fs::path pid_file = folder().path / "unsignalled.pid";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t caller = fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    close(report[0]);
+    setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+    int status = -1;
+    if (refuse_to_signal()) status = query((folder().path / "hang").string(), 64, 200).status;
+    (void)!write(report[1], &status, sizeof status);
+    _exit(0);
+  }
+  close(report[1]);
+  int status = -2;
+  const ssize_t got = read(report[0], &status, sizeof status);  // ctest's time limit bounds this
+  close(report[0]);
+  while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof status));
+  if (status == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+  EXPECT_EQ(status, machine_id_timed_out);
+}
 
 TEST(query, bad_arguments_start_nothing_and_crash_nothing) {
   // A helper killed at once has no time to write its pid file, but still
@@ -513,6 +583,24 @@ bool refuse_pidfd_open() {
          syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
 }
 
+// Makes waitid on a pidfd (P_PIDFD, 3) fail with EINVAL in this process
+// and all it starts, as on Linux 5.3, which has pidfd_open but not that.
+bool refuse_waitid_on_a_pidfd() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  siginfo_t info;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
+         syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == EINVAL;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -522,8 +610,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
       return 77;
     }
+  } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
+    if (!refuse_waitid_on_a_pidfd()) {
+      std::fprintf(stderr, "this system will not make waitid on a pidfd fail (no seccomp filters)\n");
+      return 77;
+    }
   } else if (argc != 1) {
-    std::fprintf(stderr, "usage: %s [gtest flags] [--no-pidfd]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [gtest flags] [--no-pidfd | --no-pidfd-wait]\n", argv[0]);
     return 2;
   }
   return RUN_ALL_TESTS();
