@@ -4,7 +4,8 @@
 # version, so that a newer clang never hands its objects to an older lld.
 #
 # LLVM_TOOLS_DIR (cache) picks the folder; left empty, the newest
-# /usr/lib/llvm-N/bin that has every tool wins, then the tools on PATH.
+# /usr/lib/llvm-N/bin that has every tool wins, then the folder that the
+# clang on PATH lives in.
 include_guard(GLOBAL)
 
 set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-ar llvm-ranlib
@@ -38,9 +39,7 @@ else()
   file(GLOB llvm_versioned LIST_DIRECTORIES true "/usr/lib/llvm-*/bin")
   # Newest first: llvm-19 before llvm-14, by number, not by letters.
   list(SORT llvm_versioned COMPARE NATURAL ORDER DESCENDING)
-  foreach(tool IN LISTS llvm_tools_needed)
-    find_program(llvm_on_path_${tool} "${tool}")
-  endforeach()
+  find_program(llvm_on_path_clang clang)
   set(path_dir "")
   if(llvm_on_path_clang)
     # Debian's /usr/bin/clang is a link into one /usr/lib/llvm-N/bin.
