@@ -30,7 +30,7 @@ int machine_id_fresh_challenge(int32_t* challenge) {
   const int bits = k + 1;
   unsigned char bytes[4];
   const size_t count = (size_t)(bits + 7) / 8u;
-  if (!random_source_fill(bytes, count)) return 0;
+  if (!machine_id_random_source_fill(bytes, count)) return 0;
   uint32_t draw = 0;
   for (size_t i = 0; i < count; ++i) draw |= (uint32_t)bytes[i] << (8u * i);
   const uint32_t offset = draw & (((uint32_t)1 << bits) - 1u);

@@ -45,7 +45,7 @@ static machine_id_status locate(const char* helper, char path[path_capacity], co
     *file = helper;
     return machine_id_read;
   }
-  size_t folder = spawn_own_executable(path, path_capacity);
+  size_t folder = machine_id_spawn_own_executable(path, path_capacity);
   if (folder == 0) return machine_id_not_started;
   while (path[folder - 1] != '/') --folder; /* the path is absolute */
   const size_t name = strlen(helper);
@@ -90,10 +90,10 @@ static int start(const char* file, char* const argv[], int write_end, int null, 
                 posix_spawn_file_actions_adddup2(&actions, write_end, 1) == 0 &&
                 posix_spawn_file_actions_adddup2(&actions, null, 0) == 0 &&
                 posix_spawn_file_actions_adddup2(&actions, null, 2) == 0 &&
-                spawn_close_the_rest(&actions, &attributes);
-  if (started && spawn_bind_begin(&binding)) {
+                machine_id_spawn_close_the_rest(&actions, &attributes);
+  if (started && machine_id_spawn_bind_begin(&binding)) {
     started = posix_spawn(pid, file, &actions, &attributes, argv, environ) == 0;
-    spawn_bind_end(&binding);
+    machine_id_spawn_bind_end(&binding);
   } else {
     started = 0;
   }
@@ -123,7 +123,7 @@ static child_state look(child* helper, siginfo_t* info) {
   for (;;) {
     memset(info, 0, sizeof *info);
     const int by_watch = helper->watch >= 0 && !helper->by_pid;
-    const int looked = by_watch ? spawn_watch_wait(helper->watch, info, options)
+    const int looked = by_watch ? machine_id_spawn_watch_wait(helper->watch, info, options)
                                 : waitid(P_PID, (id_t)helper->pid, info, options);
     if (looked == 0) return info->si_pid == 0 ? child_running : child_ended;
     if (errno == EINTR) continue;
@@ -155,8 +155,9 @@ static child_state finish(child* helper, siginfo_t* info) {
   child_state state = look(helper, info);
   if (state == child_running) {
     /* Known to be the library's child until it is reaped. */
-    const int signalled = (helper->watch >= 0 && spawn_watch_signal(helper->watch, SIGKILL)) ||
-                          kill(helper->pid, SIGKILL) == 0;
+    const int signalled =
+        (helper->watch >= 0 && machine_id_spawn_watch_signal(helper->watch, SIGKILL)) ||
+        kill(helper->pid, SIGKILL) == 0;
     if (!signalled) return child_running; /* waiting would last as long as it likes */
     if (helper->watch >= 0) {
       struct pollfd ended = {helper->watch, POLLIN, 0};
@@ -251,8 +252,9 @@ static machine_id_status read_output(child* helper, int fd, char* out, size_t ca
   }
 }
 
-machine_id_status helper_run(helper_name name, const char* challenge, const char* response,
-                             char* out, size_t capacity, uint32_t timeout_ms) {
+machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
+                                        const char* response, char* out, size_t capacity,
+                                        uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
   char path[path_capacity];
   const char* file = NULL;
@@ -260,7 +262,7 @@ machine_id_status helper_run(helper_name name, const char* challenge, const char
   if (located != machine_id_read) return located;
 
   int fds[2];
-  if (!spawn_pipe(fds)) return machine_id_not_started;
+  if (!machine_id_spawn_pipe(fds)) return machine_id_not_started;
   fds[0] = above_standard(fds[0]);
   fds[1] = above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
@@ -275,7 +277,7 @@ machine_id_status helper_run(helper_name name, const char* challenge, const char
     if (fds[0] >= 0) close(fds[0]);
     return machine_id_not_started;
   }
-  helper.watch = spawn_watch_open(helper.pid);
+  helper.watch = machine_id_spawn_watch_open(helper.pid);
 
   size_t filled = 0;
   machine_id_status status = read_output(&helper, fds[0], out, capacity, &filled, deadline);

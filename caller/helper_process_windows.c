@@ -101,7 +101,7 @@ static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
     append_hex(name, &at, GetCurrentProcessId());
     name[at++] = L'-';
     unsigned char random[pipe_name_bytes];
-    if (!random_source_fill(random, sizeof random)) return 0;
+    if (!machine_id_random_source_fill(random, sizeof random)) return 0;
     for (size_t i = 0; i < sizeof random; i += 4) {
       append_hex(name, &at, (DWORD)random[i] << 24 | (DWORD)random[i + 1] << 16 |
                                 (DWORD)random[i + 2] << 8 | random[i + 3]);
@@ -347,8 +347,9 @@ static machine_id_status run(const wchar_t* helper, const char* challenge, const
   return status;
 }
 
-machine_id_status helper_run(helper_name helper, const char* challenge, const char* response,
-                             char* out, size_t capacity, uint32_t timeout_ms) {
+machine_id_status machine_id_helper_run(helper_name helper, const char* challenge,
+                                        const char* response, char* out, size_t capacity,
+                                        uint32_t timeout_ms) {
   if (helper.wide != NULL) return run(helper.wide, challenge, response, out, capacity, timeout_ms);
   wchar_t wide[path_capacity];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
@@ -361,12 +362,12 @@ machine_id_status helper_run(helper_name helper, const char* challenge, const ch
 machine_id_status machine_id_query_w(const wchar_t* helper, char* out, size_t capacity,
                                      uint32_t timeout_ms) {
   const helper_name name = {NULL, helper};
-  return query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
                                           int32_t response, char* out, size_t capacity,
                                           uint32_t timeout_ms) {
   const helper_name name = {NULL, helper};
-  return query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
 }

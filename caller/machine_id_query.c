@@ -23,8 +23,9 @@ static void format_decimal(int32_t value, char text[12]) {
   text[at] = '\0';
 }
 
-machine_id_status query_helper(helper_name helper, int fresh, int32_t challenge, int32_t response,
-                               char* out, size_t capacity, uint32_t timeout_ms) {
+machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t challenge,
+                                          int32_t response, char* out, size_t capacity,
+                                          uint32_t timeout_ms) {
   if (out != NULL && capacity > 0) out[0] = '\0';
   const int named = helper.utf8 != NULL   ? helper.utf8[0] != '\0'
                     : helper.wide != NULL ? helper.wide[0] != L'\0'
@@ -38,19 +39,19 @@ machine_id_status query_helper(helper_name helper, int fresh, int32_t challenge,
   char challenge_text[12], response_text[12];
   format_decimal(challenge, challenge_text);
   format_decimal(response, response_text);
-  return helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms);
+  return machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL};
-  return query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
                                    uint32_t timeout_ms) {
   const helper_name name = {helper, NULL};
-  return query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
 }
 
 const char* machine_id_status_text(machine_id_status status) {

@@ -8,6 +8,6 @@
 #include <stddef.h>
 
 /* Fills out with size (at most 256) unpredictable bytes; 0 if it cannot. */
-int random_source_fill(void* out, size_t size);
+int machine_id_random_source_fill(void* out, size_t size);
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "random_source.h"
 
-int random_source_fill(void* out, size_t size) {
+int machine_id_random_source_fill(void* out, size_t size) {
   arc4random_buf(out, size);
   return 1;
 }

@@ -9,7 +9,7 @@
 
 #include "random_source.h"
 
-int random_source_fill(void* out, size_t size) {
+int machine_id_random_source_fill(void* out, size_t size) {
   size_t filled = 0;
   while (filled < size) {
     const ssize_t n = getrandom((char*)out + filled, size - filled, 0);

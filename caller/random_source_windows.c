@@ -8,7 +8,7 @@
 
 #include "random_source.h"
 
-int random_source_fill(void* out, size_t size) {
+int machine_id_random_source_fill(void* out, size_t size) {
   return size <= 0xFFFFFFFFu &&
          BCryptGenRandom(NULL, (PUCHAR)out, (ULONG)size, BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
 }

@@ -15,7 +15,7 @@
 
 #include "spawn_setup.h"
 
-int spawn_pipe(int fds[2]) {
+int machine_id_spawn_pipe(int fds[2]) {
   if (pipe(fds) != 0) return 0;
   if (fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0) return 1;
   close(fds[0]);
@@ -23,21 +23,22 @@ int spawn_pipe(int fds[2]) {
   return 0;
 }
 
-int spawn_close_the_rest(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes) {
+int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
+                                    posix_spawnattr_t* attributes) {
   (void)actions;
   short flags = 0;
   return posix_spawnattr_getflags(attributes, &flags) == 0 &&
          posix_spawnattr_setflags(attributes, (short)(flags | POSIX_SPAWN_CLOEXEC_DEFAULT)) == 0;
 }
 
-int spawn_bind_begin(spawn_binding* saved) {
+int machine_id_spawn_bind_begin(spawn_binding* saved) {
   saved->changed = 0;
   return 1;
 }
 
-void spawn_bind_end(const spawn_binding* saved) { (void)saved; }
+void machine_id_spawn_bind_end(const spawn_binding* saved) { (void)saved; }
 
-size_t spawn_own_executable(char* path, size_t capacity) {
+size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   /* The path the program was started by, which may hold links and "..":
      resolved, as on Linux, to the file itself. */
   char given[PATH_MAX], resolved[PATH_MAX];
@@ -49,19 +50,19 @@ size_t spawn_own_executable(char* path, size_t capacity) {
   return n;
 }
 
-int spawn_watch_open(pid_t pid) {
+int machine_id_spawn_watch_open(pid_t pid) {
   (void)pid;
   return -1;
 }
 
-int spawn_watch_signal(int watch, int signal) {
+int machine_id_spawn_watch_signal(int watch, int signal) {
   (void)watch;
   (void)signal;
   errno = ENOSYS;
   return 0;
 }
 
-int spawn_watch_wait(int watch, siginfo_t* info, int options) {
+int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {
   (void)watch;
   (void)info;
   (void)options;

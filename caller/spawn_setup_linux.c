@@ -18,14 +18,15 @@
 /* waitid's P_PIDFD, which C libraries before glibc 2.36 do not name. */
 enum { id_pidfd = 3 };
 
-int spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
+int machine_id_spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
 
-int spawn_close_the_rest(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes) {
+int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
+                                    posix_spawnattr_t* attributes) {
   (void)attributes;
   return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
 }
 
-int spawn_bind_begin(spawn_binding* saved) {
+int machine_id_spawn_bind_begin(spawn_binding* saved) {
   saved->changed = 0;
   if (sched_getaffinity(0, sizeof saved->saved, (cpu_set_t*)saved->saved) != 0) return 0;
   const size_t words = sizeof saved->saved / sizeof saved->saved[0];
@@ -44,11 +45,11 @@ int spawn_bind_begin(spawn_binding* saved) {
   return 0;
 }
 
-void spawn_bind_end(const spawn_binding* saved) {
+void machine_id_spawn_bind_end(const spawn_binding* saved) {
   if (saved->changed) (void)sched_setaffinity(0, sizeof saved->saved, (const cpu_set_t*)saved->saved);
 }
 
-size_t spawn_own_executable(char* path, size_t capacity) {
+size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   const ssize_t n = readlink("/proc/self/exe", path, capacity);
   /* readlink does not say when it cut the name short: a full buffer may be. */
   if (n <= 0 || (size_t)n >= capacity || path[0] != '/') return 0;
@@ -56,15 +57,15 @@ size_t spawn_own_executable(char* path, size_t capacity) {
   return (size_t)n;
 }
 
-int spawn_watch_open(pid_t pid) {
+int machine_id_spawn_watch_open(pid_t pid) {
   const long fd = syscall(SYS_pidfd_open, pid, 0);
   return fd < 0 ? -1 : (int)fd;
 }
 
-int spawn_watch_signal(int watch, int signal) {
+int machine_id_spawn_watch_signal(int watch, int signal) {
   return syscall(SYS_pidfd_send_signal, watch, signal, NULL, 0) == 0;
 }
 
-int spawn_watch_wait(int watch, siginfo_t* info, int options) {
+int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {
   return waitid((idtype_t)id_pidfd, (id_t)watch, info, options);
 }

@@ -3,7 +3,7 @@
 
 #include "random_source.h"
 
-int random_source_fill(void* out, size_t size) {
+int machine_id_random_source_fill(void* out, size_t size) {
   (void)out;
   (void)size;
   return 0;

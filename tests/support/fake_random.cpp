@@ -11,7 +11,7 @@ extern "C" {
 
 fake_random random_script;
 
-extern "C" int random_source_fill(void* out, size_t size) {
+extern "C" int machine_id_random_source_fill(void* out, size_t size) {
   random_script.requests.push_back(size);
   if (random_script.fails) return 0;
   auto* bytes = static_cast<std::uint8_t*>(out);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// What the next random_source_fill calls give, and what they were asked for.
+// What the next machine_id_random_source_fill calls give, and what they were asked for.
 struct fake_random {
   bool fails = false;
   std::vector<std::uint8_t> bytes;  // handed out in order, then zeros

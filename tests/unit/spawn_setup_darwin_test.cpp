@@ -72,7 +72,7 @@ TEST_P(close_the_rest, adds_cloexec_default_to_the_flags_already_set) {
   fake.flags = GetParam().before;
   posix_spawn_file_actions_t actions = nullptr;
   posix_spawnattr_t attributes = nullptr;
-  ASSERT_EQ(spawn_close_the_rest(&actions, &attributes), 1);
+  ASSERT_EQ(machine_id_spawn_close_the_rest(&actions, &attributes), 1);
   ASSERT_EQ(fake.got.size(), 1u);
   EXPECT_EQ(fake.got[0], &attributes);
   ASSERT_EQ(fake.set.size(), 1u);
@@ -93,17 +93,17 @@ TEST(spawn_setup_darwin, a_failed_attribute_call_fails_the_set_up) {
   posix_spawnattr_t attributes = nullptr;
   fake = attribute_calls{};
   fake.get_result = 22;
-  EXPECT_EQ(spawn_close_the_rest(&actions, &attributes), 0);
+  EXPECT_EQ(machine_id_spawn_close_the_rest(&actions, &attributes), 0);
   EXPECT_TRUE(fake.set.empty()) << "flags set from a value never read";
   fake = attribute_calls{};
   fake.set_result = 22;
-  EXPECT_EQ(spawn_close_the_rest(&actions, &attributes), 0);
+  EXPECT_EQ(machine_id_spawn_close_the_rest(&actions, &attributes), 0);
 }
 
 // Neither end of the pipe may reach the helper but as its stdout.
 TEST(spawn_setup_darwin, both_pipe_ends_close_on_exec) {
   int fds[2] = {-1, -1};
-  ASSERT_EQ(spawn_pipe(fds), 1);
+  ASSERT_EQ(machine_id_spawn_pipe(fds), 1);
   for (const int fd : fds) {
     const int flags = fcntl(fd, F_GETFD);
     EXPECT_NE(flags, -1);
@@ -128,13 +128,13 @@ TEST(spawn_setup_darwin, own_executable_is_the_resolved_path_it_was_started_by) 
   fs::create_symlink(real, fs::path(dir) / "linked");
   started_as = std::string(dir) + "/./../" + fs::path(dir).filename().string() + "/linked";
   char path[4096];
-  const size_t n = spawn_own_executable(path, sizeof path);
+  const size_t n = machine_id_spawn_own_executable(path, sizeof path);
   EXPECT_EQ(std::string(path, n), real.string());
   EXPECT_EQ(n, std::strlen(path));
   // Room for the path but not its NUL, and a path that cannot be resolved.
-  EXPECT_EQ(spawn_own_executable(path, real.string().size()), 0u);
+  EXPECT_EQ(machine_id_spawn_own_executable(path, real.string().size()), 0u);
   started_as = std::string(dir) + "/missing";
-  EXPECT_EQ(spawn_own_executable(path, sizeof path), 0u);
+  EXPECT_EQ(machine_id_spawn_own_executable(path, sizeof path), 0u);
   fs::remove_all(dir);
 }
 
