@@ -30,7 +30,7 @@ ExternalProject_Add(macho-runner-arm64
   BUILD_BYPRODUCTS "${arm64_runner_tree}/macho-runner" "${arm64_runner_tree}/macho-runner-emulated"
   DEPENDS arm64-sysroot)
 
-set(runner_x86_64 "${HOST_BUILD_DIR}/tests/macho-runner")
+set(runner_x86_64 "${MACHINE_ID_HOST_BUILD_DIR}/tests/macho-runner")
 set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -L sysroot runner
 
 # The universal file's structure, slice by slice.
@@ -63,7 +63,7 @@ set(past_entry_arm64 __Z19print_platform_uuidv)
 foreach(arch x86_64 arm64)
   # The same caller-level table as for the other builds, the runner as emulator.
   add_test(NAME caller.platform-uuid.macos-${arch}
-    COMMAND "${HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
+    COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
             --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
             --gtest_filter=-same_as_native.*)
 
@@ -71,7 +71,7 @@ foreach(arch x86_64 arm64)
   # memory.
   add_test(NAME macho.platform-cases.${arch}
     COMMAND "${CMAKE_COMMAND}" "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
-            "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
+            "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
             "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases-${arch}"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")

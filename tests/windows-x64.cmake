@@ -26,7 +26,7 @@ add_test(NAME machine-id.wine64
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
           "-DHELPER=${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
           "-DPROBE=${X86_BUILD_DIR}/tests/probe-helper.exe" -DEXT=.exe -DWINDOWS_PATHS=ON
-          "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+          "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
           "-DVERSION=${PROJECT_VERSION}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine64"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
 set_tests_properties(machine-id.wine64 PROPERTIES
@@ -55,7 +55,7 @@ foreach(mode find-package pkg-config)
             "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
             -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
             "-DHELPER=${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-            "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+            "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-consumer.cmake")
   set_tests_properties(kit.${mode} PROPERTIES LABELS slow
     FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")

@@ -18,10 +18,10 @@ set_tests_properties(cpuid.honours-subleaf PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 add_test(NAME caller.cpu-fingerprint.wine
-  COMMAND "${HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
+  COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
           "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
           ${handshake_args}
-          "--native=${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+          "--native=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
@@ -46,7 +46,7 @@ add_test(NAME sign.self-signed
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/signing" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
           "-DOPENSSL=${OPENSSL_PROGRAM}" "-DOSSLSIGNCODE=${OSSLSIGNCODE_PROGRAM}"
           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DUNSIGNED=${exe}
-          "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id"
+          "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-signing.cmake")
 set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
@@ -72,7 +72,7 @@ add_test(NAME machine-id.wine
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
           "-DHELPER=${exe}" "-DPROBE=$<TARGET_FILE:probe-helper>" -DEXT=.exe -DWINDOWS_PATHS=ON
-          "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+          "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
           "-DVERSION=${PROJECT_VERSION}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
 set_tests_properties(machine-id.wine PROPERTIES
