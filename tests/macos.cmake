@@ -101,7 +101,7 @@ set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
-          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=bin/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 # The universal kit's CMake package, which nothing here can build against.

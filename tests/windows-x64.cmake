@@ -7,10 +7,8 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine, wine32 and wine64 to test the Windows build")
 endif()
 
-set(X86_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/windows-x86" CACHE PATH
-  "Build tree of the windows-x86 preset, whose cpu-fingerprint.exe and probe these tests start")
 add_test(NAME build.same-key-as-windows-x86
-  COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${X86_BUILD_DIR}/CMakeCache.txt" -DPRESET=windows-x86
+  COMMAND "${CMAKE_COMMAND}" "-DHOST_CACHE=${MACHINE_ID_X86_BUILD_DIR}/CMakeCache.txt" -DPRESET=windows-x86
           "-DKEY=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/same-key.cmake")
 set_tests_properties(build.same-key-as-windows-x86 PROPERTIES FIXTURES_SETUP x86-key)
@@ -24,8 +22,8 @@ add_wine_fixture(win64)
 add_test(NAME machine-id.wine64
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-          "-DHELPER=${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-          "-DPROBE=${X86_BUILD_DIR}/tests/probe-helper.exe" -DEXT=.exe -DWINDOWS_PATHS=ON
+          "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+          "-DPROBE=${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe" -DEXT=.exe -DWINDOWS_PATHS=ON
           "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
           "-DVERSION=${PROJECT_VERSION}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine64"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
@@ -54,7 +52,7 @@ foreach(mode find-package pkg-config)
             "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
             "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
             -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-            "-DHELPER=${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+            "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
             "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-consumer.cmake")
   set_tests_properties(kit.${mode} PROPERTIES LABELS slow

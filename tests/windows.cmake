@@ -40,11 +40,11 @@ set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.
 find_program(OPENSSL_PROGRAM openssl REQUIRED)
-find_program(OSSLSIGNCODE_PROGRAM osslsigncode REQUIRED)
+find_program(MACHINE_ID_OSSLSIGNCODE osslsigncode REQUIRED)
 add_test(NAME sign.self-signed
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/signing" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-          "-DOPENSSL=${OPENSSL_PROGRAM}" "-DOSSLSIGNCODE=${OSSLSIGNCODE_PROGRAM}"
+          "-DOPENSSL=${OPENSSL_PROGRAM}" "-DOSSLSIGNCODE=${MACHINE_ID_OSSLSIGNCODE}"
           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DUNSIGNED=${exe}
           "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-signing.cmake")
@@ -54,7 +54,7 @@ set_tests_properties(sign.self-signed PROPERTIES LABELS slow
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
-          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=bin/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 # The caller as integrators get it: its Windows floor, read from its imports.
