@@ -50,6 +50,13 @@ add_test(NAME macho.library-structure
           "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
+# The library's external names are its own, in each slice: Mach-O C names
+# start with "_".
+string(REPLACE ";" "," slices "${MACOS_SLICES}")
+add_test(NAME symbols.library
+  COMMAND "${CMAKE_COMMAND}" "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+          -DDECORATION=_ "-DARCHS=${slices}" -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
 set(memcheck_x86_64 "-DVALGRIND=${VALGRIND_PROGRAM}")

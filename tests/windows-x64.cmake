@@ -30,6 +30,11 @@ add_test(NAME machine-id.wine64
 set_tests_properties(machine-id.wine64 PROPERTIES
   FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
+# The library's external names are its own.
+add_test(NAME symbols.library
+  COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+
 add_test(NAME pe.machine-id
   COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"
           -DFORMAT=pei-x86-64 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe-caller.cmake")

@@ -57,6 +57,11 @@ add_test(NAME package.contents
           "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
+# The library's external names are its own: i386 C names start with "_".
+add_test(NAME symbols.library
+  COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>"
+          -DDECORATION=_ -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+
 # The caller as integrators get it: its Windows floor, read from its imports.
 add_test(NAME pe.machine-id
   COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"
