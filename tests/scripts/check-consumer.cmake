@@ -86,6 +86,23 @@ elseif(MODE STREQUAL "subproject")
       "-DMACHINE_ID_SOURCE_DIR=${SOURCE_DIR}" ${key_options})
   run("building the consumer" "${CMAKE_COMMAND}" --build "${build}")
 
+  # Its cache: what the parent alone makes, and MACHINE_ID_ settings and the
+  # key's besides; CMake's own (its modules' too) and project()'s aside.
+  run("configuring the consumer alone" "${CMAKE_COMMAND}" -S "${consumer_dir}/subproject"
+      -B "${WORK_DIR}/alone" -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}"
+      -DBUILD_TESTING=ON -DMACHINE_ID_SOURCE_DIR=)
+  foreach(tree alone build)
+    file(STRINGS "${WORK_DIR}/${tree}/CMakeCache.txt" entries REGEX "^[A-Za-z_][^:=]*:")
+    list(TRANSFORM entries REPLACE ":.*$" "")
+    list(FILTER entries EXCLUDE REGEX "^(CMAKE_|_GNUInstallDirs_|machine-id-helpers_)")
+    set(entries_${tree} ${entries})
+  endforeach()
+  list(REMOVE_ITEM entries_build ${entries_alone})
+  list(FILTER entries_build EXCLUDE REGEX "^(MACHINE_ID_|HANDSHAKE_(FIRST_MASK|MULTIPLIER|SECOND_MASK|ADDEND)$)")
+  if(entries_build)
+    message(FATAL_ERROR "the subproject put unprefixed entries in the parent's cache: ${entries_build}")
+  endif()
+
   # Built: the helpers and machine-id, and no test program of ours. A
   # program is an ELF or Mach-O file outside CMake's object folders.
   set(ours "${build}/machine-id-helpers")
