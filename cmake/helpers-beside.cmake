@@ -2,9 +2,11 @@
 # machine_id_helpers_beside(<target>): after <target> is built, the helpers
 # this tree has are copied into the folder of its file, where the caller's
 # library finds a bare name first; a 64-bit Windows tree copies the 32-bit
-# cpu-fingerprint.exe of MACHINE_ID_X86_BUILD_DIR. For a parent project's
-# program: one line after add_subdirectory or FetchContent_MakeAvailable.
+# cpu-fingerprint.exe of MACHINE_ID_X86_BUILD_DIR, whose key must be this
+# tree's. For a parent project's program: one line after add_subdirectory or
+# FetchContent_MakeAvailable.
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/handshake-key-of-tree.cmake")
 function(machine_id_helpers_beside target)
   set(files "")
   set(depends "")
@@ -15,6 +17,14 @@ function(machine_id_helpers_beside target)
                           "build one with the i686 toolchain and this key, and give its tree "
                           "as -DMACHINE_ID_X86_BUILD_DIR=...")
     endif()
+    handshake_key_of_tree("${MACHINE_ID_X86_BUILD_DIR}/CMakeCache.txt" x86_)
+    foreach(name HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
+      if(NOT "${x86_${name}}" STREQUAL "$CACHE{${name}}")
+        message(FATAL_ERROR "machine_id_helpers_beside(${target}): the 32-bit helper's tree "
+                            "(${MACHINE_ID_X86_BUILD_DIR}) has another key: its ${name} is "
+                            "'${x86_${name}}', this tree's '$CACHE{${name}}'")
+      endif()
+    endforeach()
     list(APPEND files "${exe}")
   endif()
   foreach(helper cpu-fingerprint platform-uuid)

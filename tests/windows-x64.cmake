@@ -48,9 +48,11 @@ add_test(NAME package.contents
 
 # An integrator's 64-bit program built against this kit (find_package, and
 # pkg-config with this toolchain's compiler) reads the 32-bit helper's
-# identifier: bcrypt and the rest come with the kit's one line.
+# identifier: bcrypt and the rest come with the kit's one line. Built with
+# the sources as a subproject, it has the windows-x86 tree's helper copied
+# beside it, and starts it by name.
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
-foreach(mode find-package pkg-config)
+foreach(mode find-package pkg-config subproject)
   add_test(NAME kit.${mode}
     COMMAND "${CMAKE_COMMAND}" -DMODE=${mode} "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
             "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-${mode}"
@@ -59,6 +61,9 @@ foreach(mode find-package pkg-config)
             -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
             "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
             "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+            "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
+            -DSUBPROJECT_HELPER=cpu-fingerprint.exe
+            "-DKEY=${HANDSHAKE_FIRST_MASK_VALUE},${HANDSHAKE_MULTIPLIER_VALUE},${HANDSHAKE_SECOND_MASK_VALUE},${HANDSHAKE_ADDEND_VALUE}"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-consumer.cmake")
   set_tests_properties(kit.${mode} PROPERTIES LABELS slow
     FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
