@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # it), typed -D, a preset's cache variables, a parent project's variables.
 # The tree given it holds it in its caller's key header and typed in its
 # cache; a cross tree given none takes it; a cross tree given the same -D
-# compares equal with it. An old cache's untyped entries are read too.
+# compares equal with it. An old cache's untyped entries are read too, and
+# the host tree named by the old -DHOST_BUILD_DIR.
 #   -DSOURCE_DIR= -DWORK_DIR= -DTOOLCHAIN=a cross toolchain file
 set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
 set(key 40961 9000 123456 77)
@@ -102,6 +103,15 @@ foreach(form IN LISTS forms)
     endif()
   endforeach()
 endforeach()
+
+# The host tree named by the setting's old name: taken, with a word of it.
+configure("a cross tree given the old HOST_BUILD_DIR" -S "${SOURCE_DIR}" -B "${WORK_DIR}/old-name"
+  "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" "-DHOST_BUILD_DIR=${WORK_DIR}/typed")
+file(STRINGS "${WORK_DIR}/old-name/caller/include/machine_id_key.h" defines REGEX "^#define MACHINE_ID_[A-Z_]+ +[0-9]+u$")
+list(TRANSFORM defines REPLACE "^[^0-9]*([0-9]+)u$" "\\1")
+if(NOT defines STREQUAL key OR NOT out MATCHES "HOST_BUILD_DIR is deprecated")
+  string(APPEND problems "\nthe old -DHOST_BUILD_DIR was not taken, saying so: [${defines}]\n${out}")
+endif()
 
 # A cache written before the tree typed its key: untyped entries.
 set(old "${WORK_DIR}/old-cache")
