@@ -142,7 +142,7 @@ while(handshake_k GREATER_EQUAL 0)
 endwhile()
 set(MACHINE_ID_KEY_BAND_BITS ${handshake_k})  # -1: not even [-1, 0]
 if(handshake_k LESS 0)
-  set(handshake_band "none: no challenge at all is agreed by both forms")
+  set(handshake_band "none: not even [-1, 0] is agreed by both forms")
 else()
   math(EXPR handshake_count "2 << ${handshake_k}")
   set(handshake_band "[-2^${handshake_k}, 2^${handshake_k}), ${handshake_count} challenges")
@@ -154,6 +154,6 @@ if(handshake_k LESS 12)
                       "mask or the addend smaller, or give no key to have one made.")
 elseif(handshake_k LESS 16)
   message(WARNING "The key's band of agreed challenges is ${handshake_band}, narrower than "
-                  "the [-2^16, 2^16) of a made key: fresh challenges repeat sooner, one "
-                  "recorded pair in ${handshake_count} is replayed by chance.")
+                  "the [-2^16, 2^16) of a made key: fresh challenges repeat sooner, and a "
+                  "recorded pair is good for one call in ${handshake_count}.")
 endif()
