@@ -62,6 +62,15 @@ add_test(NAME symbols.library
   COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>"
           -DDECORATION=_ -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
 
+# A program with the names the library's internals once had (three of them
+# on Windows): it links, none is called, its challenges are fresh.
+add_executable(old-names-test support/old_names.c)
+target_link_libraries(old-names-test PRIVATE machine_id_query machine_id_caller_c_options)
+target_link_options(old-names-test PRIVATE -static)
+add_test(NAME query.old-names COMMAND old-names-test "Z:${exe}")
+set_tests_properties(query.old-names PROPERTIES
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+
 # The caller as integrators get it: its Windows floor, read from its imports.
 add_test(NAME pe.machine-id
   COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"
