@@ -11,7 +11,7 @@ foreach(arch IN LISTS MACOS_SLICES)
     C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
     OUTPUT_NAME machine_id_query ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
   target_include_directories(${slice} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${slice} PUBLIC machine_id_caller PRIVATE caller_c_options)
+  target_link_libraries(${slice} PUBLIC machine_id_caller PRIVATE machine_id_caller_c_options)
   macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
   list(APPEND slice_archives "$<TARGET_FILE:${slice}>")
 endforeach()
@@ -24,5 +24,7 @@ add_custom_command(OUTPUT "${universal}"
   COMMENT "Joining the slices into one universal libmachine_id_query.a" VERBATIM)
 add_custom_target(machine_id_query_universal ALL DEPENDS "${universal}")
 
-install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
-install(FILES machine_id_query.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+if(MACHINE_ID_INSTALL_KIT)
+  install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
+  install(FILES machine_id_query.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+endif()

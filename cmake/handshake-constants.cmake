@@ -3,31 +3,59 @@
 # they come from the build, never from the source. Each must be a decimal
 # integer in [0, 2^31); the multiplier and the addend must be above zero.
 #
-# Give all four (-DHANDSHAKE_FIRST_MASK=... and so on), or none. A tree given
-# none takes the key of the host tree beside it (HOST_BUILD_DIR, whose
-# programs the other trees' tests start), or, without one, makes a key of its
-# own from the system's random source: no two checkouts share a key by
-# accident, and none is ever published with the sources.
+# Give all four (-DHANDSHAKE_FIRST_MASK=... and so on, typed or not, or from
+# a preset), or none; a parent project may instead set all four as its own
+# variables, which are then taken whole. A tree given none takes the key of
+# the host tree beside it (MACHINE_ID_HOST_BUILD_DIR, whose programs the
+# other trees' tests start), or, without one, makes a key of its own from the
+# system's random source: no two checkouts share a key by accident, and none
+# is ever published with the sources.
+include("${CMAKE_CURRENT_LIST_DIR}/renamed-setting.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/handshake-key-of-tree.cmake")
 set(handshake_names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
-set(HOST_BUILD_DIR "${CMAKE_CURRENT_LIST_DIR}/../build/host" CACHE PATH
+machine_id_renamed_setting(HOST_BUILD_DIR MACHINE_ID_HOST_BUILD_DIR)
+set(MACHINE_ID_HOST_BUILD_DIR "${CMAKE_CURRENT_LIST_DIR}/../build/host" CACHE PATH
   "Build tree of the host preset: its key is taken by a tree given none, and its runners and native programs drive the cross trees' tests")
-get_filename_component(HOST_BUILD_DIR "${HOST_BUILD_DIR}" ABSOLUTE)
+get_filename_component(MACHINE_ID_HOST_BUILD_DIR "${MACHINE_ID_HOST_BUILD_DIR}" ABSOLUTE)
 
+# A parent's variable is one that is not (or not only) this tree's cache
+# entry: set() in the parent, before add_subdirectory or FetchContent.
 set(handshake_given "")
+set(handshake_from_parent "")
 foreach(name IN LISTS handshake_names)
+  if(DEFINED ${name} AND (NOT DEFINED CACHE{${name}} OR NOT "${${name}}" STREQUAL "$CACHE{${name}}"))
+    list(APPEND handshake_from_parent ${name})
+  endif()
   if(DEFINED CACHE{${name}})
     list(APPEND handshake_given ${name})
   endif()
 endforeach()
+if(handshake_from_parent)
+  set(handshake_given ${handshake_from_parent})
+endif()
 list(LENGTH handshake_given handshake_given_count)
+
+if(handshake_given_count EQUAL 4)
+  # Typed here, so that every tree reading this one's cache finds a STRING;
+  # a parent's values are kept in the cache too, for the same reason.
+  foreach(name IN LISTS handshake_names)
+    if(handshake_from_parent)
+      set(${name} "${${name}}" CACHE STRING "Handshake key: ${name}" FORCE)
+    else()
+      set(${name} "$CACHE{${name}}" CACHE STRING "Handshake key: ${name}")
+    endif()
+  endforeach()
+  if(handshake_from_parent)
+    message(STATUS "The key is the parent project's HANDSHAKE_* variables, all four taken.")
+  endif()
+endif()
 
 if(handshake_given_count EQUAL 0)
   get_filename_component(handshake_this_tree "${CMAKE_BINARY_DIR}" ABSOLUTE)
-  set(handshake_host_cache "${HOST_BUILD_DIR}/CMakeCache.txt")
-  if(NOT handshake_this_tree STREQUAL HOST_BUILD_DIR AND EXISTS "${handshake_host_cache}")
-    include("${CMAKE_CURRENT_LIST_DIR}/handshake-key-of-tree.cmake")
+  set(handshake_host_cache "${MACHINE_ID_HOST_BUILD_DIR}/CMakeCache.txt")
+  if(NOT handshake_this_tree STREQUAL MACHINE_ID_HOST_BUILD_DIR AND EXISTS "${handshake_host_cache}")
     handshake_key_of_tree("${handshake_host_cache}" handshake_key_)
-    set(handshake_key_source "the host tree's (${HOST_BUILD_DIR})")
+    set(handshake_key_source "the host tree's (${MACHINE_ID_HOST_BUILD_DIR})")
   endif()
   if(NOT DEFINED handshake_key_HANDSHAKE_ADDEND)
     # 16 bytes, 78 bits of them used. The ranges keep every challenge from
@@ -59,10 +87,11 @@ if(handshake_given_count EQUAL 0)
                  "tree's cache and in the caller's kit it builds; give every tree whose programs "
                  "must agree the same -DHANDSHAKE_* values (see the README).")
 elseif(NOT handshake_given_count EQUAL 4)
-  list(REMOVE_ITEM handshake_names ${handshake_given})
+  set(handshake_missing ${handshake_names})
+  list(REMOVE_ITEM handshake_missing ${handshake_given})
   message(FATAL_ERROR "Only part of the key is given (${handshake_given}): give all four "
                       "HANDSHAKE_* values, or none for a key of this tree's own; missing: "
-                      "${handshake_names}")
+                      "${handshake_missing}")
 endif()
 
 function(handshake_check_constant name minimum)
@@ -91,3 +120,40 @@ handshake_check_constant(HANDSHAKE_FIRST_MASK 0)
 handshake_check_constant(HANDSHAKE_MULTIPLIER 1)
 handshake_check_constant(HANDSHAKE_SECOND_MASK 0)
 handshake_check_constant(HANDSHAKE_ADDEND 1)
+
+# The band [-2^k, 2^k) of challenges whose exact response stays in the signed
+# 32-bit range, so that both forms agree; the caller's library draws fresh
+# challenges from it (the same bound as caller/fresh_challenge.c). A made
+# key's band is at least 2^16; below 2^12 a recorded pair comes round too
+# often for a challenge to be fresh, and the key is refused.
+set(handshake_k 30)
+while(handshake_k GREATER_EQUAL 0)
+  math(EXPR handshake_low "(1 << ${handshake_k}) - 1")
+  math(EXPR handshake_x "${HANDSHAKE_FIRST_MASK_VALUE} | ${handshake_low}")
+  math(EXPR handshake_highest
+    "${handshake_x} * ${HANDSHAKE_MULTIPLIER_VALUE} + ${HANDSHAKE_SECOND_MASK_VALUE} + ${HANDSHAKE_ADDEND_VALUE} + ${handshake_low}")
+  math(EXPR handshake_deepest
+    "(${handshake_x} + 1) * ${HANDSHAKE_MULTIPLIER_VALUE} + ${HANDSHAKE_SECOND_MASK_VALUE} + ${handshake_low} + 1")
+  math(EXPR handshake_floor "2147483648 + ${HANDSHAKE_ADDEND_VALUE}")
+  if(handshake_highest LESS_EQUAL 2147483647 AND handshake_deepest LESS_EQUAL handshake_floor)
+    break()
+  endif()
+  math(EXPR handshake_k "${handshake_k} - 1")
+endwhile()
+set(MACHINE_ID_KEY_BAND_BITS ${handshake_k})  # -1: not even [-1, 0]
+if(handshake_k LESS 0)
+  set(handshake_band "none: not even [-1, 0] is agreed by both forms")
+else()
+  math(EXPR handshake_count "2 << ${handshake_k}")
+  set(handshake_band "[-2^${handshake_k}, 2^${handshake_k}), ${handshake_count} challenges")
+endif()
+if(handshake_k LESS 12)
+  message(FATAL_ERROR "The key's band of agreed challenges is ${handshake_band}: narrower than "
+                      "the least accepted, [-2^12, 2^12), so a caller would send the same few "
+                      "pairs again and again. Make the first mask, the multiplier, the second "
+                      "mask or the addend smaller, or give no key to have one made.")
+elseif(handshake_k LESS 16)
+  message(WARNING "The key's band of agreed challenges is ${handshake_band}, narrower than "
+                  "the [-2^16, 2^16) of a made key: fresh challenges repeat sooner, and a "
+                  "recorded pair is good for one call in ${handshake_count}.")
+endif()

@@ -3,10 +3,12 @@
 # clang, ld64.lld, llvm-lipo, llvm-objdump and the rest all from the same
 # version, so that a newer clang never hands its objects to an older lld.
 #
-# LLVM_TOOLS_DIR (cache) picks the folder; left empty, the newest
-# /usr/lib/llvm-N/bin that has every tool wins, then the folder that the
-# clang on PATH lives in.
+# MACHINE_ID_LLVM_TOOLS_DIR (cache) picks the folder, which must hold every
+# tool; left empty, the newest MACHINE_ID_LLVM_ROOT/llvm-N/bin (/usr/lib by
+# default) that has every tool wins, then the folder that the clang on PATH
+# lives in.
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/renamed-setting.cmake")
 
 set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-ar llvm-ranlib
   llvm-install-name-tool)
@@ -29,27 +31,30 @@ function(llvm_tools_first_complete dir_var)
   set(${dir_var} "" PARENT_SCOPE)
 endfunction()
 
-set(LLVM_TOOLS_DIR "" CACHE PATH "Folder of the LLVM tools for Mach-O builds and checks (empty: the newest installed)")
-if(LLVM_TOOLS_DIR)
-  llvm_tools_first_complete(llvm_tools_dir "${LLVM_TOOLS_DIR}")
+machine_id_renamed_setting(LLVM_TOOLS_DIR MACHINE_ID_LLVM_TOOLS_DIR)
+set(MACHINE_ID_LLVM_TOOLS_DIR "" CACHE PATH "Folder of the LLVM tools for Mach-O builds and checks (empty: the newest installed)")
+set(MACHINE_ID_LLVM_ROOT "/usr/lib" CACHE PATH "Folder whose llvm-N/bin folders are searched for the LLVM tools")
+if(MACHINE_ID_LLVM_TOOLS_DIR)
+  llvm_tools_first_complete(llvm_tools_dir "${MACHINE_ID_LLVM_TOOLS_DIR}")
   if(NOT llvm_tools_dir)
-    message(FATAL_ERROR "LLVM_TOOLS_DIR=${LLVM_TOOLS_DIR} lacks one of: ${llvm_tools_needed}")
+    message(FATAL_ERROR "MACHINE_ID_LLVM_TOOLS_DIR=${MACHINE_ID_LLVM_TOOLS_DIR} lacks one of: ${llvm_tools_needed}")
   endif()
 else()
-  file(GLOB llvm_versioned LIST_DIRECTORIES true "/usr/lib/llvm-*/bin")
+  file(GLOB llvm_versioned LIST_DIRECTORIES true "${MACHINE_ID_LLVM_ROOT}/llvm-*/bin")
   # Newest first: llvm-19 before llvm-14, by number, not by letters.
   list(SORT llvm_versioned COMPARE NATURAL ORDER DESCENDING)
-  find_program(llvm_on_path_clang clang)
+  find_program(MACHINE_ID_PATH_CLANG clang)
   set(path_dir "")
-  if(llvm_on_path_clang)
+  if(MACHINE_ID_PATH_CLANG)
     # Debian's /usr/bin/clang is a link into one /usr/lib/llvm-N/bin.
-    file(REAL_PATH "${llvm_on_path_clang}" clang_real)
+    file(REAL_PATH "${MACHINE_ID_PATH_CLANG}" clang_real)
     get_filename_component(path_dir "${clang_real}" DIRECTORY)
   endif()
   llvm_tools_first_complete(llvm_tools_dir ${llvm_versioned} ${path_dir})
   if(NOT llvm_tools_dir)
-    message(FATAL_ERROR "No LLVM with all of ${llvm_tools_needed} found in /usr/lib/llvm-*/bin "
-                        "or on PATH: install clang, lld and llvm, or set LLVM_TOOLS_DIR")
+    message(FATAL_ERROR "No LLVM with all of ${llvm_tools_needed} found in "
+                        "${MACHINE_ID_LLVM_ROOT}/llvm-*/bin or on PATH: install clang, lld and "
+                        "llvm, or set MACHINE_ID_LLVM_TOOLS_DIR")
   endif()
 endif()
 

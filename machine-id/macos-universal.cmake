@@ -5,7 +5,7 @@ set(slice_files "")
 foreach(arch IN LISTS MACOS_SLICES)
   set(slice machine-id-${arch})
   add_executable(${slice} machine_id_main.c entry_posix.c)
-  target_link_libraries(${slice} PRIVATE machine_id_query-${arch} caller_c_options)
+  target_link_libraries(${slice} PRIVATE machine_id_query-${arch} machine_id_caller_c_options)
   target_compile_definitions(${slice} PRIVATE "MACHINE_ID_VERSION=\"${PROJECT_VERSION}\"")
   macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
   # Linked as machine-id, in a folder of its own: the linker names the arm64
@@ -26,4 +26,6 @@ add_custom_command(OUTPUT "${universal}"
   COMMENT "Joining the slices into one universal machine-id" VERBATIM)
 add_custom_target(machine-id ALL DEPENDS "${universal}")
 
-install(PROGRAMS "${universal}" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT caller-kit)
+if(MACHINE_ID_INSTALL_KIT)
+  install(PROGRAMS "${universal}" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT caller-kit)
+endif()

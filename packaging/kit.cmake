@@ -2,6 +2,9 @@
 # What build systems find in the installed caller's kit: a CMake package
 # (find_package(machine_id_query CONFIG), target machine_id_query::machine_id_query)
 # and a pkg-config file, both relative to wherever the kit is unpacked.
+if(NOT MACHINE_ID_INSTALL_KIT)
+  return()
+endif()
 include(CMakePackageConfigHelpers)
 set(kit_cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/machine_id_query")
 set(kit_work_dir "${PROJECT_BINARY_DIR}/kit")

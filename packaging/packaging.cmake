@@ -28,37 +28,51 @@ else()
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" package_target)
   set(package_extension tar.gz)
 endif()
+# A build of another kind gets archives of its own name: the same program
+# linked static, or under the sanitizers, is not the plain build's.
+if(MACHINE_ID_STATIC)
+  string(APPEND package_target "-static")
+endif()
+if(MACHINE_ID_SANITIZE)
+  string(APPEND package_target "-sanitize")
+endif()
 set(helpers_package "${PROJECT_NAME}-${PROJECT_VERSION}-${package_target}")
 set(caller_kit_package "${PROJECT_NAME}-caller-kit-${PROJECT_VERSION}-${package_target}")
 
 # A 64-bit Windows caller starts the 32-bit helper of the windows-x86 tree:
 # this tree has no helper of its own to ship.
-if(TARGET cpu-fingerprint OR TARGET platform-uuid)
-  set(package_components helpers caller-kit)
-else()
-  set(package_components caller-kit)
+set(package_components "")
+if(MACHINE_ID_INSTALL_HELPERS AND (TARGET cpu-fingerprint OR TARGET platform-uuid))
+  list(APPEND package_components helpers)
+endif()
+if(MACHINE_ID_INSTALL_KIT)
+  list(APPEND package_components caller-kit)
 endif()
 
-# The licence travels with each archive; each has its own README. Named for
-# this project even where a parent project set the install folders.
+# The licence travels with each archive; each has its own README. The
+# helpers' lie beside them in the folder that is shipped, the kit's under
+# this project's name even where a parent project set the install folders.
 set(kit_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
-foreach(component IN LISTS package_components)
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${kit_doc_dir}"
-    COMPONENT ${component})
-endforeach()
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt" DESTINATION "${kit_doc_dir}"
-  RENAME README.txt COMPONENT helpers)
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${kit_doc_dir}"
-  COMPONENT caller-kit)
+if(helpers IN_LIST package_components)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${machine_id_helpers_doc_dir}"
+    COMPONENT helpers)
+  install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt"
+    DESTINATION "${machine_id_helpers_doc_dir}" RENAME README.txt COMPONENT helpers)
+endif()
+if(MACHINE_ID_INSTALL_KIT)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/README.md"
+    DESTINATION "${kit_doc_dir}" COMPONENT caller-kit)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/kit.cmake)
 
 # Inside another project its own packaging, if any, is the one that counts.
-if(NOT PROJECT_IS_TOP_LEVEL)
+if(NOT PROJECT_IS_TOP_LEVEL OR NOT package_components)
   return()
 endif()
 
-# Both unpack into one folder of that name, as `cmake --install` lays them out.
+# Both unpack into one folder of that name, as `cmake --install` lays them
+# out: the helpers' ship/ holds nothing of the kit's.
 set(CPACK_PACKAGE_FILE_NAME "${helpers_package}")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)

@@ -7,7 +7,7 @@ foreach(arch IN LISTS MACOS_SLICES)
   set(slice platform-uuid-${arch})
   add_executable(${slice} main.cpp platform_uuid.cpp platform_macos.cpp)
   target_include_directories(${slice} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${slice} PRIVATE broken_pipe handshake tool_options)
+  target_link_libraries(${slice} PRIVATE machine_id_broken_pipe machine_id_handshake machine_id_tool_options)
   macos_slice(${slice} ${arch})
   # Each slice is linked as platform-uuid, in a folder of its own: the
   # linker names the arm64 signature after the file it writes.
@@ -39,5 +39,8 @@ add_custom_command(OUTPUT "${universal}"
   DEPENDS ${slice_files} platform-uuid-arm64
   COMMENT "Joining the slices into one universal platform-uuid" VERBATIM)
 add_custom_target(platform-uuid ALL DEPENDS "${universal}")
+set_target_properties(platform-uuid PROPERTIES MACHINE_ID_FILE "${universal}")
 
-install(PROGRAMS "${universal}" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT helpers)
+if(MACHINE_ID_INSTALL_HELPERS)
+  install(PROGRAMS "${universal}" DESTINATION "${machine_id_helpers_dir}" COMPONENT helpers)
+endif()

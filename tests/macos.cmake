@@ -30,7 +30,7 @@ ExternalProject_Add(macho-runner-arm64
   BUILD_BYPRODUCTS "${arm64_runner_tree}/macho-runner" "${arm64_runner_tree}/macho-runner-emulated"
   DEPENDS arm64-sysroot)
 
-set(runner_x86_64 "${HOST_BUILD_DIR}/tests/macho-runner")
+set(runner_x86_64 "${MACHINE_ID_HOST_BUILD_DIR}/tests/macho-runner")
 set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -L sysroot runner
 
 # The universal file's structure, slice by slice.
@@ -50,6 +50,13 @@ add_test(NAME macho.library-structure
           "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
+# The library's external names are its own, in each slice: Mach-O C names
+# start with "_".
+string(REPLACE ";" "," slices "${MACOS_SLICES}")
+add_test(NAME symbols.library
+  COMMAND "${CMAKE_COMMAND}" "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+          -DDECORATION=_ "-DARCHS=${slices}" -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
 set(memcheck_x86_64 "-DVALGRIND=${VALGRIND_PROGRAM}")
@@ -63,7 +70,7 @@ set(past_entry_arm64 __Z19print_platform_uuidv)
 foreach(arch x86_64 arm64)
   # The same caller-level table as for the other builds, the runner as emulator.
   add_test(NAME caller.platform-uuid.macos-${arch}
-    COMMAND "${HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
+    COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
             --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
             --gtest_filter=-same_as_native.*)
 
@@ -71,7 +78,7 @@ foreach(arch x86_64 arm64)
   # memory.
   add_test(NAME macho.platform-cases.${arch}
     COMMAND "${CMAKE_COMMAND}" "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
-            "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
+            "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
             "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
             "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases-${arch}"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
@@ -101,7 +108,7 @@ set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
-          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=bin/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
 
 # The universal kit's CMake package, which nothing here can build against.

@@ -18,10 +18,10 @@ set_tests_properties(cpuid.honours-subleaf PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 add_test(NAME caller.cpu-fingerprint.wine
-  COMMAND "${HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
+  COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
           "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
           ${handshake_args}
-          "--native=${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+          "--native=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
@@ -40,13 +40,13 @@ set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.
 find_program(OPENSSL_PROGRAM openssl REQUIRED)
-find_program(OSSLSIGNCODE_PROGRAM osslsigncode REQUIRED)
+find_program(MACHINE_ID_OSSLSIGNCODE osslsigncode REQUIRED)
 add_test(NAME sign.self-signed
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/signing" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-          "-DOPENSSL=${OPENSSL_PROGRAM}" "-DOSSLSIGNCODE=${OSSLSIGNCODE_PROGRAM}"
+          "-DOPENSSL=${OPENSSL_PROGRAM}" "-DOSSLSIGNCODE=${MACHINE_ID_OSSLSIGNCODE}"
           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DUNSIGNED=${exe}
-          "-DMACHINE_ID=${HOST_BUILD_DIR}/machine-id/machine-id"
+          "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-signing.cmake")
 set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
@@ -54,8 +54,22 @@ set_tests_properties(sign.self-signed PROPERTIES LABELS slow
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
-          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=bin/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
+          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+# The library's external names are its own: i386 C names start with "_".
+add_test(NAME symbols.library
+  COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>"
+          -DDECORATION=_ -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+
+# A program with the names the library's internals once had (three of them
+# on Windows): it links, none is called, its challenges are fresh.
+add_executable(old-names-test support/old_names.c)
+target_link_libraries(old-names-test PRIVATE machine_id_query machine_id_caller_c_options)
+target_link_options(old-names-test PRIVATE -static)
+add_test(NAME query.old-names COMMAND old-names-test "Z:${exe}")
+set_tests_properties(query.old-names PROPERTIES
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 # The caller as integrators get it: its Windows floor, read from its imports.
 add_test(NAME pe.machine-id
@@ -72,7 +86,7 @@ add_test(NAME machine-id.wine
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
           "-DHELPER=${exe}" "-DPROBE=$<TARGET_FILE:probe-helper>" -DEXT=.exe -DWINDOWS_PATHS=ON
-          "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id,${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+          "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
           "-DVERSION=${PROJECT_VERSION}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
 set_tests_properties(machine-id.wine PROPERTIES

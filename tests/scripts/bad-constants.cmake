@@ -3,7 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 
 # Configuring with a key that is not four decimals in range stops, naming the
 # setting; a leading zero, which C would read as octal, is refused saying so;
-# a key given in part stops, naming what is missing.
+# a key given in part stops, naming what is missing. A key whose band of
+# agreed challenges is narrower than a made key's warns, naming the band; one
+# below [-2^12, 2^12) stops, naming it.
 #   -DSOURCE_DIR= -DWORK_DIR=
 set(cases
   "HANDSHAKE_FIRST_MASK=2147483648"
@@ -38,9 +40,61 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}"
   -DHANDSHAKE_FIRST_MASK=1 -DHANDSHAKE_ADDEND=1
   RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT failed OR NOT err MATCHES "Only part of the key is given.*HANDSHAKE_MULTIPLIER;HANDSHAKE_SECOND_MASK")
+if(NOT failed OR NOT err MATCHES "CMake Error at [^\n]*handshake-constants.cmake:[0-9]+ \\(message\\):\n *Only part of the key is given.*HANDSHAKE_MULTIPLIER;HANDSHAKE_SECOND_MASK")
   message(FATAL_ERROR "half a key was not refused, naming the missing half:\n${err}")
 endif()
+
+# first mask, multiplier, second mask, addend: what configure does, the band
+# [-2^k, 2^k) as k (none: not even [-1, 0])
+set(band_cases
+  "0 524288 0 1:refused:11"
+  "1804289383 846930886 1681692777 1714636915:refused:none"
+  "65535 16384 16777215 2147483647:refused:none"
+  "0 262144 0 1:warned:12"
+  "0 32768 0 1:warned:15"
+  "0 16384 0 1:quiet:16")
+set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
+foreach(case IN LISTS band_cases)
+  string(REPLACE ":" ";" case "${case}")
+  list(GET case 0 values)
+  list(GET case 1 outcome)
+  list(GET case 2 band)
+  string(REPLACE " " ";" values "${values}")
+  set(key "")
+  foreach(name value IN ZIP_LISTS names values)
+    list(APPEND key "-D${name}=${value}")
+  endforeach()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" ${key}
+                          -DMACHINE_ID_BUILD_TESTS=OFF
+    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
+  if(band STREQUAL "none")
+    set(told "The key's band of agreed challenges is none")
+  else()
+    math(EXPR count "2 << ${band}")
+    set(told "The key's band of agreed challenges is \\[-2\\^${band}, 2\\^${band}\\), ${count} challenges")
+  endif()
+  if(outcome STREQUAL "refused")
+    set(right FALSE)
+    if(failed AND err MATCHES "CMake Error[^\n]*\n *${told}")
+      set(right TRUE)
+    endif()
+  elseif(outcome STREQUAL "warned")
+    set(right FALSE)
+    if(NOT failed AND err MATCHES "CMake Warning[^\n]*\n *${told}")
+      set(right TRUE)
+    endif()
+  else()
+    set(right FALSE)
+    if(NOT failed AND NOT err MATCHES "band")
+      set(right TRUE)
+    endif()
+  endif()
+  if(NOT right)
+    message(FATAL_ERROR "the key ${values} was not ${outcome} naming its band (${band}):\n${err}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
 list(LENGTH cases n)
-message(STATUS "${n} bad keys and a key given in part refused")
+list(LENGTH band_cases b)
+message(STATUS "${n} bad keys and a key given in part refused; ${b} bands refused, warned of or passed")

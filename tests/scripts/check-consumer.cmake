@@ -7,7 +7,9 @@ cmake_minimum_required(VERSION 3.25)
 #   find-package: the installed kit, moved elsewhere, found by find_package
 #   pkg-config:   the same, compiled with what pkg-config gives
 #   subproject:   the sources through add_subdirectory with GoogleTest made
-#                 unavailable; nothing of the tests may be built or registered
+#                 unavailable; nothing of the tests may be built or registered,
+#                 nothing installed unless asked for, no unprefixed cache
+#                 entry made; the helpers beside the consumer, started by name
 #   targets-only: the installed kit's package alone, for a kit that cannot be
 #                 built against here; its targets must name the kit's files
 #   -DMODE= -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder
@@ -16,6 +18,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DSUBPROJECT_PROGRAMS=what the subproject must build, -DSUBPROJECT_HELPER=the one it tries
 #   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program] [-DSUFFIX=.exe]
 #   [-DWINDOWS_PATHS=ON: name the helper by its Windows path, Z: being Wine's /]
+#   [-DX86_BUILD_DIR=: a 64-bit Windows subproject's tree of the 32-bit helper]
 set(consumer_dir "${SOURCE_DIR}/tests/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -80,14 +83,38 @@ elseif(MODE STREQUAL "subproject")
   foreach(name value IN ZIP_LISTS names key)
     list(APPEND key_options "-D${name}=${value}")
   endforeach()
+  set(where "-DCMAKE_C_COMPILER=${C_COMPILER}")
+  if(TOOLCHAIN)
+    set(where "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+  endif()
+  if(X86_BUILD_DIR)
+    list(APPEND key_options "-DMACHINE_ID_X86_BUILD_DIR=${X86_BUILD_DIR}")
+  endif()
   run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/subproject" -B "${build}"
-      -G "${GENERATOR}" "-DCMAKE_C_COMPILER=${C_COMPILER}" -DCMAKE_BUILD_TYPE=Release
+      -G "${GENERATOR}" ${where} -DCMAKE_BUILD_TYPE=Release
       -DBUILD_TESTING=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE
       "-DMACHINE_ID_SOURCE_DIR=${SOURCE_DIR}" ${key_options})
   run("building the consumer" "${CMAKE_COMMAND}" --build "${build}")
 
+  # Its cache: what the parent alone makes, and MACHINE_ID_ settings and the
+  # key's besides; CMake's own (its modules' too) and project()'s aside.
+  run("configuring the consumer alone" "${CMAKE_COMMAND}" -S "${consumer_dir}/subproject"
+      -B "${WORK_DIR}/alone" -G "${GENERATOR}" ${where} -DBUILD_TESTING=ON
+      -DMACHINE_ID_SOURCE_DIR=)
+  foreach(tree alone build)
+    file(STRINGS "${WORK_DIR}/${tree}/CMakeCache.txt" entries REGEX "^[A-Za-z_][^:=]*:")
+    list(TRANSFORM entries REPLACE ":.*$" "")
+    list(FILTER entries EXCLUDE REGEX "^(CMAKE_|_GNUInstallDirs_|machine-id-helpers_)")
+    set(entries_${tree} ${entries})
+  endforeach()
+  list(REMOVE_ITEM entries_build ${entries_alone})
+  list(FILTER entries_build EXCLUDE REGEX "^(MACHINE_ID_|HANDSHAKE_(FIRST_MASK|MULTIPLIER|SECOND_MASK|ADDEND)$)")
+  if(entries_build)
+    message(FATAL_ERROR "the subproject put unprefixed entries in the parent's cache: ${entries_build}")
+  endif()
+
   # Built: the helpers and machine-id, and no test program of ours. A
-  # program is an ELF or Mach-O file outside CMake's object folders.
+  # program is an ELF, Mach-O or PE file outside CMake's object folders.
   set(ours "${build}/machine-id-helpers")
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ours}" "${ours}/*")
   set(programs "")
@@ -96,7 +123,7 @@ elseif(MODE STREQUAL "subproject")
       continue()
     endif()
     file(READ "${ours}/${f}" magic LIMIT 4 HEX)
-    if(magic MATCHES "^(7f454c46|cffaedfe|cafebabe)$")
+    if(magic MATCHES "^(7f454c46|cffaedfe|cafebabe|4d5a....)$")
       list(APPEND programs "${f}")
     endif()
   endforeach()
@@ -105,6 +132,23 @@ elseif(MODE STREQUAL "subproject")
   if(NOT programs STREQUAL expected)
     message(FATAL_ERROR "the subproject built [${programs}], not [${expected}]")
   endif()
+  # Beside the consumer: each helper built, or the 32-bit one named.
+  set(helpers "")
+  foreach(program IN LISTS expected)
+    get_filename_component(name "${program}" NAME)
+    if(NOT name MATCHES "^machine-id")
+      list(APPEND helpers "${name}")
+    endif()
+  endforeach()
+  set(beside ${helpers})
+  if(X86_BUILD_DIR)
+    list(APPEND beside cpu-fingerprint.exe)
+  endif()
+  foreach(name IN LISTS beside)
+    if(NOT EXISTS "${build}/${name}")
+      message(FATAL_ERROR "${name} is not beside the consumer's program")
+    endif()
+  endforeach()
   # Registered: the consumer's own test alone.
   file(GLOB_RECURSE testfiles "${build}/CTestTestfile.cmake")
   set(registered "")
@@ -118,8 +162,31 @@ elseif(MODE STREQUAL "subproject")
   if(NOT registered STREQUAL "consumer.own-test")
     message(FATAL_ERROR "tests registered in the consumer's tree: [${registered}], not its own alone")
   endif()
-  set(consumer "${build}/consumer")
-  set(helper "${ours}/${SUBPROJECT_HELPER}")
+  # Installed, the consumer alone, unless the helpers are asked for: then
+  # the helpers built beside it, with their licence and README.
+  set(helpers_docs share/doc/machine-id-helpers/LICENSE share/doc/machine-id-helpers/README.txt)
+  foreach(ask OFF ON)
+    run("configuring the consumer with MACHINE_ID_INSTALL_HELPERS=${ask}" "${CMAKE_COMMAND}"
+        -S "${consumer_dir}/subproject" -B "${build}" -DMACHINE_ID_INSTALL_HELPERS=${ask})
+    run("installing the consumer" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK_DIR}/installed-${ask}")
+    file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK_DIR}/installed-${ask}"
+      "${WORK_DIR}/installed-${ask}/*")
+    set(expected bin/consumer${SUFFIX})
+    if(ask AND helpers)
+      foreach(name IN LISTS helpers)
+        list(APPEND expected bin/${name})
+      endforeach()
+      list(APPEND expected ${helpers_docs})
+    endif()
+    list(SORT installed)
+    list(SORT expected)
+    if(NOT installed STREQUAL expected)
+      message(FATAL_ERROR "installed with MACHINE_ID_INSTALL_HELPERS=${ask}: [${installed}], not [${expected}]")
+    endif()
+  endforeach()
+  # Named bare: the copy beside the consumer is the one started.
+  set(consumer "${build}/consumer${SUFFIX}")
+  get_filename_component(helper "${SUBPROJECT_HELPER}" NAME)
 elseif(MODE STREQUAL "targets-only")
   installed_kit(kit)
   run("configuring against the kit" "${CMAKE_COMMAND}" -S "${consumer_dir}/targets-only"
@@ -137,7 +204,7 @@ execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE 
 if(NOT status EQUAL 0 OR identifier STREQUAL "")
   message(FATAL_ERROR "the reference gave nothing (status ${status})")
 endif()
-if(WINDOWS_PATHS)
+if(WINDOWS_PATHS AND helper MATCHES "/")
   string(REPLACE "/" "\\" helper "Z:${helper}")
 endif()
 string(REPLACE "," ";" emulator "${EMULATOR}")

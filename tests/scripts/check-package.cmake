@@ -3,8 +3,30 @@ cmake_minimum_required(VERSION 3.25)
 
 # The archives CPack makes for this build: exactly these, each holding exactly
 # the files listed, and nothing written outside the package directory given.
+# All unpacked into one folder, as an integrator may, TOP/ship (the folder
+# that is shipped) holds the helpers, their README and licence alone.
+# No other tree given writes archives of the same names.
 #   -DBUILD_DIR= -DWORK_DIR= -DTOP=folder -DARCHIVES=archive=path,path;archive=path (paths inside TOP)
+#   [-DOTHER_TREES=build tree,...]
 file(REMOVE_RECURSE "${WORK_DIR}")
+function(archive_names tree out)
+  file(STRINGS "${tree}/CPackConfig.cmake" names REGEX "^set\\(CPACK_ARCHIVE_[A-Z_-]+_FILE_NAME ")
+  list(TRANSFORM names REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1")
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+archive_names("${BUILD_DIR}" ours)
+string(REPLACE "," ";" OTHER_TREES "${OTHER_TREES}")
+foreach(tree IN LISTS OTHER_TREES)
+  if(NOT EXISTS "${tree}/CPackConfig.cmake")
+    message(FATAL_ERROR "no build at ${tree} to compare archive names with")
+  endif()
+  archive_names("${tree}" theirs)
+  foreach(name IN LISTS ours)
+    if(name IN_LIST theirs)
+      message(FATAL_ERROR "${tree} writes an archive of the same name: ${name}")
+    endif()
+  endforeach()
+endforeach()
 execute_process(COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}"
   WORKING_DIRECTORY "${BUILD_DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
 if(failed)
@@ -40,5 +62,21 @@ list(SORT made)
 list(SORT wanted)
 if(NOT made STREQUAL wanted)
   message(FATAL_ERROR "cpack made [${made}], not [${wanted}]")
+endif()
+
+set(together "${WORK_DIR}/together")
+file(MAKE_DIRECTORY "${together}")
+foreach(archive IN LISTS made)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${WORK_DIR}/${archive}"
+    WORKING_DIRECTORY "${together}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${archive} does not unpack")
+  endif()
+endforeach()
+file(GLOB_RECURSE shipped LIST_DIRECTORIES false RELATIVE "${together}/${TOP}/ship"
+  "${together}/${TOP}/ship/*")
+list(FILTER shipped EXCLUDE REGEX "^(cpu-fingerprint(\\.exe)?|platform-uuid|README\\.txt|LICENSE)$")
+if(shipped)
+  message(FATAL_ERROR "unpacked together, ${TOP}/ship holds what is not to be shipped: ${shipped}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -36,7 +36,7 @@ file(CHMOD "${WORK_DIR}/signer" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
 # Ninja, as the presets build: unlike make, it keeps what a failed step leaves.
 set(tree "${WORK_DIR}/tree")
 build_tools("${SOURCE_DIR}" "${tree}" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
-  "-DMACHINE_ID_SIGNING_CERTIFICATE=${WORK_DIR}/cert.p12" "-DOSSLSIGNCODE_PROGRAM=${WORK_DIR}/signer")
+  "-DMACHINE_ID_SIGNING_CERTIFICATE=${WORK_DIR}/cert.p12" "-DMACHINE_ID_OSSLSIGNCODE=${WORK_DIR}/signer")
 set(signed "${tree}/cpu-fingerprint/cpu-fingerprint.exe")
 
 file(STRINGS "${record}" arguments)

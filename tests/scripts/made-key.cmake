@@ -4,8 +4,17 @@ cmake_minimum_required(VERSION 3.25)
 # A tree given no key and no host tree makes its own, from the random source:
 # two such trees hold two keys, each in the ranges that keep every challenge
 # from -65536 to 65535 agreed, and the caller's kit holds the tree's. A tree
-# beside one of them, given none, takes that host tree's key.
+# beside one of them, given none, takes that host tree's key. Made alone
+# many times over, every key keeps the band [-2^16, 2^16) and warns of nothing.
 #   -DSOURCE_DIR= -DWORK_DIR=
+#   (-DMAKE_ONE=ON: make one key in this process and print it with its band)
+if(MAKE_ONE)
+  set(MACHINE_ID_HOST_BUILD_DIR "${WORK_DIR}/none" CACHE PATH "")
+  include("${SOURCE_DIR}/cmake/handshake-constants.cmake")
+  message(STATUS "key ${HANDSHAKE_FIRST_MASK} ${HANDSHAKE_MULTIPLIER} ${HANDSHAKE_SECOND_MASK} "
+                 "${HANDSHAKE_ADDEND} band ${MACHINE_ID_KEY_BAND_BITS}")
+  return()
+endif()
 set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
 set(lowest 0 1 0 1)
 set(highest 65535 16384 16777215 16777215)
@@ -13,7 +22,7 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 
 function(configure tree host)
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/${tree}"
-                          -DMACHINE_ID_BUILD_TESTS=OFF "-DHOST_BUILD_DIR=${WORK_DIR}/${host}"
+                          -DMACHINE_ID_BUILD_TESTS=OFF "-DMACHINE_ID_HOST_BUILD_DIR=${WORK_DIR}/${host}"
     RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(failed)
     message(FATAL_ERROR "configuring ${tree} failed:\n${out}")
@@ -27,11 +36,25 @@ function(configure tree host)
   set(key_${tree} "${key}" PARENT_SCOPE)
 endfunction()
 
+# One key's chance to keep the band by luck under a range four times too wide
+# is below 1/4: 32 of them leave a widened range no chance.
+set(problems "")
+foreach(i RANGE 1 32)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DMAKE_ONE=ON "-DSOURCE_DIR=${SOURCE_DIR}"
+                          "-DWORK_DIR=${WORK_DIR}" -P "${CMAKE_CURRENT_LIST_FILE}"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE failed)
+  if(failed OR NOT err STREQUAL "" OR NOT out MATCHES "key ([0-9 ]+) band ([0-9-]+)")
+    message(FATAL_ERROR "making a key failed or warned:\n${out}${err}")
+  endif()
+  if(CMAKE_MATCH_2 LESS 16)
+    string(APPEND problems "\nmade key ${CMAKE_MATCH_1} has the band 2^${CMAKE_MATCH_2}, below 2^16")
+  endif()
+endforeach()
+
 configure(first none)
 configure(second none)
 configure(beside first)
 
-set(problems "")
 foreach(tree first second)
   foreach(name value low high IN ZIP_LISTS names key_${tree} lowest highest)
     if(NOT value MATCHES "^[0-9]+$" OR value LESS low OR value GREATER high)
@@ -54,4 +77,4 @@ if(problems)
   message(FATAL_ERROR "${problems}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
-message(STATUS "two trees made two keys in range; the tree beside one took its key")
+message(STATUS "32 keys made with the band kept; two trees made two keys in range; the tree beside one took its key")

@@ -53,6 +53,7 @@ TEST(platform_uuid_main, creates_no_pool_and_obtains_no_entry_on_refusal) {
 
   EXPECT_EQ(platform_uuid_main(3, pair_text(right).argv), 0);
   EXPECT_EQ(p.written, "ID");
+  ASSERT_FALSE(p.calls.empty());
   EXPECT_EQ(p.calls.front(), "pool_create");
 }
 
