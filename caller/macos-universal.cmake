@@ -26,3 +26,5 @@ add_custom_target(machine_id_query_universal ALL DEPENDS "${universal}")
 
 install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
 install(FILES machine_id_query.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+
+include(derived.cmake)
