@@ -1,0 +1,67 @@
+# SPDX-License-Identifier: MIT
+# Tests of the derived identifier, in each tree: the system's HMAC-SHA256
+# through the crypto seam against RFC 4231's vectors (natively and under
+# Wine); the derived identifier of the real helpers against Python's hmac
+# over the raw identifier read in the same run; in-process, a known vector
+# through a helper, the statuses, and the wipe behind a recording fake; on
+# macOS, what the library's slices import.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# machine-id --app against Python's hmac over what machine-id printed raw.
+function(add_derived_check name command helper)
+  add_test(NAME derived.${name}
+    COMMAND "${CMAKE_COMMAND}" "-DCOMMAND=${command}" "-DHELPER=${helper}"
+            "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN}
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived.cmake")
+endfunction()
+
+if(MACHINE_ID_MACOS_UNIVERSAL)
+  # The library's slices import CCHmac and memset_s beside what the query's
+  # import, and nothing else: no other library, no crypto of our own.
+  add_test(NAME macho.derived-imports
+    COMMAND "${CMAKE_COMMAND}" "-DNM=${LLVM_NM}"
+            "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+            "-DBESIDE=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+            "-DNEW=_CCHmac,_memset_s" -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-imports.cmake")
+  return()
+endif()
+
+add_executable(hmac-vectors unit/hmac_vectors_test.c)
+target_include_directories(hmac-vectors PRIVATE "${PROJECT_SOURCE_DIR}/caller")
+target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
+add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
+
+if(WIN32)
+  target_link_options(hmac-vectors PRIVATE -static)
+  set(x86_tree "${CMAKE_BINARY_DIR}")
+  set(wine_name wine)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(x86_tree "${X86_BUILD_DIR}")
+    set(wine_name wine64)
+  endif()
+  add_derived_check(cpu-fingerprint.${wine_name}
+    "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
+    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON
+    "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/derived-${wine_name}")
+  set_tests_properties(derived.hmac-vectors derived.cpu-fingerprint.${wine_name} PROPERTIES
+    FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+  return()
+endif()
+
+foreach(helper cpu-fingerprint platform-uuid)
+  add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
+endforeach()
+
+add_executable(derived-test query/derived_test.cpp)
+target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
+target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
+gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+# The recording fake is an object of the program's own: the archive's
+# crypto source is never taken.
+add_executable(derived-fake-crypto-test
+  query/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
+target_include_directories(derived-fake-crypto-test PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
+target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
+gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
