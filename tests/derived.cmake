@@ -23,6 +23,10 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
             "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             "-DBESIDE=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
             "-DNEW=_CCHmac,_memset_s" -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-imports.cmake")
+  add_test(NAME macho.derived-library-structure
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+            "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+            --archive --minimum ${caller_minimum})
   return()
 endif()
 
@@ -45,6 +49,21 @@ if(WIN32)
     "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/derived-${wine_name}")
   set_tests_properties(derived.hmac-vectors derived.cpu-fingerprint.${wine_name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    # A 64-bit integrator's program built against this kit's derived part.
+    add_test(NAME kit.derived
+      COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+              "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-derived" "-DGENERATOR=${CMAKE_GENERATOR}"
+              "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+              "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+              -DSUFFIX=.exe -DWINDOWS_PATHS=ON
+              "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
+              "-DREFERENCE=${HOST_BUILD_DIR}/machine-id/machine-id"
+              "-DREFERENCE_HELPER=${HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+              -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-consumer.cmake")
+    set_tests_properties(kit.derived PROPERTIES LABELS slow
+      FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
+  endif()
   return()
 endif()
 
@@ -65,3 +84,12 @@ target_include_directories(derived-fake-crypto-test PRIVATE support "${PROJECT_S
 target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
 target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
 gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+# An integrator's program built against the kit's derived part.
+add_test(NAME kit.derived
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-derived" "-DGENERATOR=${CMAKE_GENERATOR}"
+          "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+          "-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>"
+          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-consumer.cmake")
+set_tests_properties(kit.derived PROPERTIES LABELS slow)
