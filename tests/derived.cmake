@@ -35,6 +35,11 @@ target_include_directories(hmac-vectors PRIVATE "${PROJECT_SOURCE_DIR}/caller")
 target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
 add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
 
+# On a Mac, the vectors through CCHmac: the rest needs what macOS lacks.
+if(APPLE)
+  return()
+endif()
+
 if(WIN32)
   target_link_options(hmac-vectors PRIVATE -static)
   set(x86_tree "${CMAKE_BINARY_DIR}")
