@@ -52,7 +52,16 @@ if(WIN32)
     "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
     "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON
     "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/derived-${wine_name}")
-  set_tests_properties(derived.hmac-vectors derived.cpu-fingerprint.${wine_name} PROPERTIES
+  # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
+  add_executable(derived-check query/derived_check_windows.c)
+  target_include_directories(derived-check PRIVATE "${PROJECT_SOURCE_DIR}/caller")
+  target_link_libraries(derived-check PRIVATE machine_id_derived)
+  target_link_options(derived-check PRIVATE -static -municode)
+  add_test(NAME derived.entry-points
+    COMMAND derived-check "Z:${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
+            "Z:${CMAKE_CURRENT_BINARY_DIR}/derived-check")
+  set_tests_properties(derived.entry-points PROPERTIES TIMEOUT 120)
+  set_tests_properties(derived.hmac-vectors derived.entry-points derived.cpu-fingerprint.${wine_name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # A 64-bit integrator's program built against this kit's derived part.
