@@ -40,6 +40,19 @@ if(APPLE)
   return()
 endif()
 
+# The macOS crypto source compiled on this host against the stand-in's
+# CommonCrypto declarations, its CCHmac and memset_s played by OpenSSL and
+# memset as macOS documents them: the vectors through its own calls.
+if(NOT WIN32)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  add_executable(hmac-vectors-darwin unit/hmac_vectors_test.c
+    "${PROJECT_SOURCE_DIR}/caller/crypto_darwin.c" support/darwin_crypto_standin.c)
+  target_include_directories(hmac-vectors-darwin BEFORE PRIVATE
+    support/darwin_crypto "${PROJECT_SOURCE_DIR}/caller")
+  target_link_libraries(hmac-vectors-darwin PRIVATE OpenSSL::Crypto)
+  add_test(NAME derived.hmac-vectors.darwin-source COMMAND hmac-vectors-darwin)
+endif()
+
 if(WIN32)
   target_link_options(hmac-vectors PRIVATE -static)
   set(x86_tree "${CMAKE_BINARY_DIR}")
