@@ -66,6 +66,8 @@ const char* machine_id_status_text(machine_id_status status) {
     case machine_id_no_random: return "the system's random source failed: nothing was started";
     case machine_id_bad_argument:
       return "bad argument: no helper or buffer, or a path that is not UTF-8 or does not fit";
+    case machine_id_crypto_failed:
+      return "the system's crypto failed: no identifier derived";
   }
   return "unknown status";
 }

@@ -18,15 +18,16 @@ extern "C" {
 #endif
 
 typedef enum machine_id_status {
-  machine_id_read = 0,        /* the identifier is in out */
-  machine_id_refused = 1,     /* the helper ended with status 0 and wrote nothing */
-  machine_id_not_started = 2, /* no such helper, or it could not be started or bound */
-  machine_id_timed_out = 3,   /* the helper outran the timeout (or it was 0) and was ended */
-  machine_id_too_long = 4,    /* the helper wrote more than out holds and was ended */
-  machine_id_failed = 5,      /* the helper died, exited non-zero or wrote a NUL byte */
-  machine_id_no_random = 6,   /* the system's random source failed: nothing was started */
-  machine_id_bad_argument = 7 /* NULL or empty helper, NULL or zero-size out, or a path
-                                 that is not UTF-8 (Windows) or does not fit */
+  machine_id_read = 0,         /* the identifier is in out */
+  machine_id_refused = 1,      /* the helper ended with status 0 and wrote nothing */
+  machine_id_not_started = 2,  /* no such helper, or it could not be started or bound */
+  machine_id_timed_out = 3,    /* the helper outran the timeout (or it was 0) and was ended */
+  machine_id_too_long = 4,     /* the helper wrote more than out holds and was ended */
+  machine_id_failed = 5,       /* the helper died, exited non-zero or wrote a NUL byte */
+  machine_id_no_random = 6,    /* the system's random source failed: nothing was started */
+  machine_id_bad_argument = 7, /* NULL or empty helper, NULL or zero-size out, or a path
+                                  that is not UTF-8 (Windows) or does not fit */
+  machine_id_crypto_failed = 8 /* the system's crypto failed (machine_id_derived.h alone) */
 } machine_id_status;
 
 /* Starts helper with a fresh challenge from the system's random source and

@@ -28,3 +28,5 @@ if(MACHINE_ID_INSTALL_KIT)
   install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
   install(FILES machine_id_query.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
 endif()
+
+include(derived.cmake)

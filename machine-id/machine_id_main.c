@@ -8,22 +8,25 @@
 #include <string.h>
 
 #include "machine_id_caller.h"
+#include "machine_id_derived.h"
 #include "machine_id_query.h"
 
 enum { usage_status = 64, default_timeout_ms = 10000, identifier_capacity = 8192 };
 
 static const char usage[] =
-    "usage: machine-id [--timeout MS] [--verbose] HELPER\n"
+    "usage: machine-id [--app ID] [--timeout MS] [--verbose] HELPER\n"
     "       machine-id --pair [CHALLENGE]\n"
     "       machine-id --help | --version\n"
     "Starts HELPER with a fresh challenge and its response and prints the\n"
     "identifier it writes. A HELPER without a directory is the file of that name\n"
     "beside machine-id itself. --timeout bounds the whole call (default 10000).\n"
     "--verbose also tells the challenge and response on stderr. --pair prints a\n"
-    "challenge (fresh, or the one given) and its response.\n"
+    "challenge (fresh, or the one given) and its response. --app prints in place\n"
+    "of the identifier the one derived for application ID: HMAC-SHA256 keyed by\n"
+    "the identifier, over ID, in hex.\n"
     "Exit status: 0 identifier read, 1 refused, 2 not started, 3 timed out,\n"
     "4 too long, 5 the helper failed, 6 no random source, 7 bad argument,\n"
-    "64 usage.\n";
+    "8 crypto failed, 64 usage.\n";
 
 static int usage_error(void) {
   fputs(usage, stderr);
@@ -65,6 +68,7 @@ static int print_pair(int argc, char** argv, int at) {
 int machine_id_main(int argc, char** argv) {
   long long timeout_ms = default_timeout_ms;
   int verbose = 0;
+  const char* app = NULL;
   int at = 1;
   if (argc == 2 && strcmp(argv[1], "--help") == 0) {
     fputs(usage, stdout);
@@ -78,6 +82,8 @@ int machine_id_main(int argc, char** argv) {
   for (; at < argc && strncmp(argv[at], "--", 2) == 0; ++at) {
     if (strcmp(argv[at], "--verbose") == 0) {
       verbose = 1;
+    } else if (strcmp(argv[at], "--app") == 0 && at + 1 < argc) {
+      app = argv[++at];
     } else if (strcmp(argv[at], "--timeout") == 0 && at + 1 < argc &&
                parse_decimal(argv[at + 1], 1, UINT32_MAX, &timeout_ms)) {
       ++at;
@@ -92,8 +98,12 @@ int machine_id_main(int argc, char** argv) {
   const int32_t response = machine_id_response(challenge);
   if (verbose) fprintf(stderr, "challenge %ld\nresponse %ld\n", (long)challenge, (long)response);
   static char identifier[identifier_capacity];
-  const machine_id_status status = machine_id_query_with(helper, challenge, response, identifier,
-                                                         sizeof identifier, (uint32_t)timeout_ms);
+  const machine_id_status status =
+      app != NULL
+          ? machine_id_query_derived_with(helper, challenge, response, app, strlen(app), identifier,
+                                          sizeof identifier, (uint32_t)timeout_ms)
+          : machine_id_query_with(helper, challenge, response, identifier, sizeof identifier,
+                                  (uint32_t)timeout_ms);
   if (status != machine_id_read) {
     fprintf(stderr, "machine-id: %s: %s\n", helper, machine_id_status_text(status));
     return (int)status;

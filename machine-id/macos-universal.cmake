@@ -5,7 +5,7 @@ set(slice_files "")
 foreach(arch IN LISTS MACOS_SLICES)
   set(slice machine-id-${arch})
   add_executable(${slice} machine_id_main.c entry_posix.c)
-  target_link_libraries(${slice} PRIVATE machine_id_query-${arch} machine_id_caller_c_options)
+  target_link_libraries(${slice} PRIVATE machine_id_derived-${arch} machine_id_query-${arch} machine_id_caller_c_options)
   target_compile_definitions(${slice} PRIVATE "MACHINE_ID_VERSION=\"${PROJECT_VERSION}\"")
   macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
   # Linked as machine-id, in a folder of its own: the linker names the arm64

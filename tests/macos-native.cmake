@@ -37,3 +37,5 @@ add_test(NAME package.contents
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
           "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+
+include(derived.cmake)

@@ -124,3 +124,5 @@ add_test(NAME build.reproducible
           "-DFILES=platform-uuid/bin/platform-uuid,machine-id/bin/machine-id,caller/lib/libmachine_id_query.a"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
+
+include(derived.cmake)

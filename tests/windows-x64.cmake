@@ -68,3 +68,5 @@ foreach(mode find-package pkg-config subproject)
   set_tests_properties(kit.${mode} PROPERTIES LABELS slow
     FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
 endforeach()
+
+include(derived.cmake)

@@ -102,3 +102,5 @@ add_test(NAME query.wine
 # A process left running would keep the test's output open: end it in time.
 set_tests_properties(query.wine PROPERTIES TIMEOUT 300
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+
+include(derived.cmake)

@@ -3,6 +3,7 @@
 #ifndef MACHINE_ID_MACOS_STRING_H
 #define MACHINE_ID_MACOS_STRING_H
 
+#include <_availability.h>
 #include <stddef.h>
 
 int strcmp(const char* a, const char* b);
@@ -13,5 +14,12 @@ void* memchr(const void* bytes, int c, size_t count);
 void* memcpy(void* restrict to, const void* restrict from, size_t count);
 void* memset(void* bytes, int c, size_t count);
 int memcmp(const void* a, const void* b, size_t count);
+
+/* C11's bounds-checked set, declared only when asked for, as the C library does. */
+#if defined(__STDC_WANT_LIB_EXT1__) && __STDC_WANT_LIB_EXT1__ >= 1
+typedef size_t rsize_t;
+typedef int errno_t;
+MACOS_SINCE(10.9) errno_t memset_s(void* bytes, rsize_t limit, int c, rsize_t count);
+#endif
 
 #endif

@@ -1,0 +1,58 @@
+# SPDX-License-Identifier: MIT
+# The derived identifier: a library of its own beside machine_id_query, so
+# that only a program that derives links the system's crypto (OpenSSL's
+# libcrypto on Linux; CNG and CommonCrypto are in what the query links).
+# One crypto source per platform; the build picks it.
+if(MACHINE_ID_MACOS_UNIVERSAL)
+  set(derived_slice_archives "")
+  foreach(arch IN LISTS MACOS_SLICES)
+    set(slice machine_id_derived-${arch})
+    add_library(${slice} STATIC machine_id_derived.c crypto_darwin.c)
+    set_target_properties(${slice} PROPERTIES
+      C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+      OUTPUT_NAME machine_id_derived ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
+    target_link_libraries(${slice} PUBLIC machine_id_query-${arch} PRIVATE machine_id_caller_c_options)
+    macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
+    list(APPEND derived_slice_archives "$<TARGET_FILE:${slice}>")
+  endforeach()
+  set(derived_universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_derived.a")
+  add_custom_command(OUTPUT "${derived_universal}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/lib"
+    COMMAND "${MACOS_LIPO}" -create ${derived_slice_archives} -output "${derived_universal}"
+    DEPENDS machine_id_derived-x86_64 machine_id_derived-arm64
+    COMMENT "Joining the slices into one universal libmachine_id_derived.a" VERBATIM)
+  add_custom_target(machine_id_derived_universal ALL DEPENDS "${derived_universal}")
+  if(MACHINE_ID_INSTALL_KIT)
+    install(FILES "${derived_universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
+    install(FILES machine_id_derived.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+  endif()
+  return()
+endif()
+
+if(WIN32)
+  set(derived_platform_sources crypto_windows.c machine_id_derived_windows.c)
+elseif(APPLE)
+  set(derived_platform_sources crypto_darwin.c)
+else()
+  find_package(OpenSSL 1.1 REQUIRED COMPONENTS Crypto)
+  set(derived_platform_sources crypto_linux.c)
+endif()
+
+add_library(machine_id_derived STATIC machine_id_derived.c ${derived_platform_sources})
+add_library(machine_id_query::machine_id_derived ALIAS machine_id_derived)
+set_target_properties(machine_id_derived PROPERTIES
+  C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_link_libraries(machine_id_derived
+  PUBLIC machine_id_query PRIVATE $<BUILD_INTERFACE:machine_id_caller_c_options>)
+if(WIN32)
+  target_link_libraries(machine_id_derived PUBLIC bcrypt)
+elseif(APPLE)
+  macos_caller_minimum(machine_id_derived)
+else()
+  target_link_libraries(machine_id_derived PUBLIC OpenSSL::Crypto)
+endif()
+
+if(MACHINE_ID_INSTALL_KIT)
+  install(TARGETS machine_id_derived EXPORT machine_id_derived_targets ARCHIVE COMPONENT caller-kit)
+  install(FILES machine_id_derived.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+endif()

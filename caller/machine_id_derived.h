@@ -1,0 +1,56 @@
+/* SPDX-License-Identifier: MIT */
+#ifndef MACHINE_ID_DERIVED_H
+#define MACHINE_ID_DERIVED_H
+
+/* An identifier for one application, derived from the helper's: what a
+   program sends to its server in place of the raw text. HMAC-SHA256 keyed by
+   the identifier's bytes as the helper wrote them, over the application's
+   id, as 64 lower-case hex digits, computed by the system's own crypto (CNG
+   on Windows, CommonCrypto on macOS, OpenSSL's libcrypto on Linux). The raw
+   identifier never leaves the call and is cleared from memory on every
+   path. Link machine_id_derived, which brings machine_id_query. */
+
+#include "machine_id_query.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The size out needs: 64 hex digits and a NUL. */
+enum { machine_id_derived_capacity = 65 };
+
+/* Runs helper as machine_id_query does and puts in out, in place of what
+   it wrote, HMAC-SHA256(key: that identifier, message: the app_id_size
+   bytes at app_id) in lower-case hex and a NUL. app_id may be any bytes,
+   empty too (then NULL is allowed). The query's statuses, plus
+   machine_id_crypto_failed; machine_id_bad_argument also for an app_id of
+   NULL with a non-zero size or a capacity below machine_id_derived_capacity.
+   out holds "" on every status but machine_id_read. */
+machine_id_status machine_id_query_derived(const char* helper, const void* app_id,
+                                           size_t app_id_size, char* out, size_t capacity,
+                                           uint32_t timeout_ms);
+
+/* As machine_id_query_derived, sending this challenge and response as they
+   are (as machine_id_query_with does). */
+machine_id_status machine_id_query_derived_with(const char* helper, int32_t challenge,
+                                                int32_t response, const void* app_id,
+                                                size_t app_id_size, char* out, size_t capacity,
+                                                uint32_t timeout_ms);
+
+#ifdef _WIN32
+/* As machine_id_query_derived and machine_id_query_derived_with, with helper
+   as Windows holds paths (UTF-16). */
+machine_id_status machine_id_query_derived_w(const wchar_t* helper, const void* app_id,
+                                             size_t app_id_size, char* out, size_t capacity,
+                                             uint32_t timeout_ms);
+machine_id_status machine_id_query_derived_with_w(const wchar_t* helper, int32_t challenge,
+                                                  int32_t response, const void* app_id,
+                                                  size_t app_id_size, char* out, size_t capacity,
+                                                  uint32_t timeout_ms);
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

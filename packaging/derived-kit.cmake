@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# The derived identifier's part of the caller's kit: in the same CMake
+# package as a component (find_package(machine_id_query CONFIG COMPONENTS
+# derived), target machine_id_query::machine_id_derived), which alone looks
+# for the system's crypto library, and a pkg-config name of its own.
+if(MACHINE_ID_MACOS_UNIVERSAL)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_derived-targets-universal.cmake.in"
+    "${kit_work_dir}/machine_id_derived-targets.cmake" @ONLY)
+  install(FILES "${kit_work_dir}/machine_id_derived-targets.cmake"
+    DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
+else()
+  install(EXPORT machine_id_derived_targets NAMESPACE machine_id_query::
+    DESTINATION "${kit_cmake_dir}" FILE machine_id_derived-targets.cmake COMPONENT caller-kit)
+endif()
+
+# What the derived library needs besides the query: libcrypto on Linux, for
+# the package's find_dependency (kit.cmake configures the package's file
+# after this) and the .pc file's Requires.
+set(kit_derived_dependency "")
+set(kit_derived_pc_requires "")
+if(NOT WIN32 AND NOT APPLE)
+  set(kit_derived_dependency "find_dependency(OpenSSL COMPONENTS Crypto)")
+  set(kit_derived_pc_requires " libcrypto")
+endif()
+file(RELATIVE_PATH kit_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" kit_pc_to_prefix "${kit_pc_to_prefix}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_derived.pc.in"
+  "${kit_work_dir}/machine_id_derived.pc" @ONLY)
+install(FILES "${kit_work_dir}/machine_id_derived.pc"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT caller-kit)

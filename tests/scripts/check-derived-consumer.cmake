@@ -1,0 +1,80 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.25)
+
+# An integrator's program that derives (tests/consumer/consumer_derived.c),
+# built against the installed and moved kit through find_package with the
+# derived component and through pkg-config's machine_id_derived (the system's
+# own .pc files still found, for libcrypto), must print what machine-id --app
+# prints.
+#   -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder -DGENERATOR=
+#   -DC_COMPILER= -DPKG_CONFIG= -DHELPER= -DREFERENCE=machine-id
+#   [-DREFERENCE_HELPER=the helper the reference reads, HELPER unless given]
+#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program] [-DSUFFIX=.exe]
+#   [-DWINDOWS_PATHS=ON]
+set(consumer_dir "${SOURCE_DIR}/tests/consumer")
+set(app "com.example.licence-server")
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+function(run what)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${what} failed:\n${ARGN}\n${out}")
+  endif()
+endfunction()
+
+run("installing the caller's kit" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+    --prefix "${WORK_DIR}/installed" --component caller-kit)
+file(MAKE_DIRECTORY "${WORK_DIR}/moved")
+file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved/kit")
+set(kit "${WORK_DIR}/moved/kit")
+
+# find_package, COMPONENTS derived.
+if(TOOLCHAIN)
+  set(where "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
+            "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query")
+else()
+  set(where "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${kit}")
+endif()
+run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/derived"
+    -B "${WORK_DIR}/find-package" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release ${where})
+run("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/find-package")
+set(consumers "${WORK_DIR}/find-package/consumer-derived${SUFFIX}")
+
+# pkg-config, machine_id_derived.
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${kit}/lib/pkgconfig"
+          "${PKG_CONFIG}" --cflags --libs machine_id_derived
+  OUTPUT_VARIABLE flags ERROR_VARIABLE err RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(failed)
+  message(FATAL_ERROR "pkg-config does not know machine_id_derived:\n${err}")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+file(MAKE_DIRECTORY "${WORK_DIR}/pkg-config")
+run("compiling the consumer with [${flags}]" "${C_COMPILER}" -std=c99
+    "${consumer_dir}/consumer_derived.c" ${flags} -o "${WORK_DIR}/pkg-config/consumer-derived${SUFFIX}")
+list(APPEND consumers "${WORK_DIR}/pkg-config/consumer-derived${SUFFIX}")
+
+if(NOT REFERENCE_HELPER)
+  set(REFERENCE_HELPER "${HELPER}")
+endif()
+execute_process(COMMAND "${REFERENCE}" --app "${app}" "${REFERENCE_HELPER}" OUTPUT_VARIABLE expected
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT expected MATCHES "^[0-9a-f]+\n$")
+  message(FATAL_ERROR "the reference gave [${expected}] (status ${status})")
+endif()
+set(helper "${HELPER}")
+if(WINDOWS_PATHS)
+  string(REPLACE "/" "\\" helper "Z:${helper}")
+endif()
+string(REPLACE "," ";" emulator "${EMULATOR}")
+foreach(consumer IN LISTS consumers)
+  execute_process(COMMAND ${emulator} "${consumer}" "${helper}" "${app}"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
+  string(REPLACE "\r\n" "\n" out "${out}")  # a Windows program's text-mode line ending
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+    message(FATAL_ERROR "${consumer} ${helper}: status ${status}, stdout [${out}], stderr [${err}]; "
+                        "expected 0, [${expected}], []")
+  endif()
+endforeach()
+message(STATUS "find_package and pkg-config consumers derive ${out}")
+file(REMOVE_RECURSE "${WORK_DIR}")
