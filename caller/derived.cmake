@@ -34,7 +34,14 @@ if(WIN32)
 elseif(APPLE)
   set(derived_platform_sources crypto_darwin.c)
 else()
-  find_package(OpenSSL 1.1 REQUIRED COMPONENTS Crypto)
+  # libcrypto looked up by hand, not by FindOpenSSL, so that inside another
+  # project only prefixed entries reach its cache.
+  find_path(MACHINE_ID_LIBCRYPTO_INCLUDE_DIR openssl/hmac.h)
+  find_library(MACHINE_ID_LIBCRYPTO NAMES crypto)
+  if(NOT MACHINE_ID_LIBCRYPTO_INCLUDE_DIR OR NOT MACHINE_ID_LIBCRYPTO)
+    message(FATAL_ERROR "The derived identifier needs OpenSSL's libcrypto and its headers "
+      "(Debian: libssl-dev); found: '${MACHINE_ID_LIBCRYPTO}', '${MACHINE_ID_LIBCRYPTO_INCLUDE_DIR}'")
+  endif()
   set(derived_platform_sources crypto_linux.c)
 endif()
 
@@ -49,7 +56,10 @@ if(WIN32)
 elseif(APPLE)
   macos_caller_minimum(machine_id_derived)
 else()
-  target_link_libraries(machine_id_derived PUBLIC OpenSSL::Crypto)
+  # The installed kit's package finds libcrypto as OpenSSL::Crypto.
+  target_include_directories(machine_id_derived PRIVATE "${MACHINE_ID_LIBCRYPTO_INCLUDE_DIR}")
+  target_link_libraries(machine_id_derived PUBLIC
+    "$<BUILD_INTERFACE:${MACHINE_ID_LIBCRYPTO}>" "$<INSTALL_INTERFACE:OpenSSL::Crypto>")
 endif()
 
 if(MACHINE_ID_INSTALL_KIT)
