@@ -4,24 +4,15 @@
 # libcrypto on Linux; CNG and CommonCrypto are in what the query links).
 # One crypto source per platform; the build picks it.
 if(MACHINE_ID_MACOS_UNIVERSAL)
-  set(derived_slice_archives "")
+  machine_id_macos_slices(machine_id_derived STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_derived
+    SOURCES machine_id_derived.c crypto_darwin.c LINK machine_id_query-<arch>)
   foreach(arch IN LISTS MACOS_SLICES)
-    set(slice machine_id_derived-${arch})
-    add_library(${slice} STATIC machine_id_derived.c crypto_darwin.c)
-    set_target_properties(${slice} PROPERTIES
-      C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
-      OUTPUT_NAME machine_id_derived ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
-    target_link_libraries(${slice} PUBLIC machine_id_query-${arch} PRIVATE machine_id_caller_c_options)
-    macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
-    list(APPEND derived_slice_archives "$<TARGET_FILE:${slice}>")
+    set_target_properties(machine_id_derived-${arch} PROPERTIES
+      C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+    target_link_libraries(machine_id_derived-${arch} PRIVATE machine_id_caller_c_options)
   endforeach()
   set(derived_universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_derived.a")
-  add_custom_command(OUTPUT "${derived_universal}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/lib"
-    COMMAND "${MACOS_LIPO}" -create ${derived_slice_archives} -output "${derived_universal}"
-    DEPENDS machine_id_derived-x86_64 machine_id_derived-arm64
-    COMMENT "Joining the slices into one universal libmachine_id_derived.a" VERBATIM)
-  add_custom_target(machine_id_derived_universal ALL DEPENDS "${derived_universal}")
+  machine_id_macos_join(machine_id_derived machine_id_derived_universal "${derived_universal}")
   if(MACHINE_ID_INSTALL_KIT)
     install(FILES "${derived_universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
     install(FILES machine_id_derived.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)

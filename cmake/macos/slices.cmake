@@ -24,3 +24,61 @@ function(macos_slice target arch)
     LINKER:-dead_strip LINKER:-pie)
   target_link_libraries(${target} PRIVATE -lSystem)
 endfunction()
+
+# Adds name-<arch> for each slice: a STATIC library or an EXECUTABLE of
+# SOURCES, linked with LINK (where "<arch>" stands for the slice's own), for
+# the caller's minimum macOS where CALLER_MINIMUM. Each slice's file is
+# OUTPUT_NAME in a folder of its own: the linker names a program's arm64
+# signature, made ad hoc, after the file it writes.
+function(machine_id_macos_slices name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC;EXECUTABLE;CALLER_MINIMUM" "OUTPUT_NAME"
+    "SOURCES;LINK")
+  foreach(arch IN LISTS MACOS_SLICES)
+    set(slice ${name}-${arch})
+    string(REPLACE "<arch>" "${arch}" link "${arg_LINK}")
+    if(arg_STATIC)
+      add_library(${slice} STATIC ${arg_SOURCES})
+      set_target_properties(${slice} PROPERTIES
+        ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
+      target_link_libraries(${slice} PUBLIC ${link})
+    else()
+      add_executable(${slice} ${arg_SOURCES})
+      set_target_properties(${slice} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
+      target_link_libraries(${slice} PRIVATE ${link})
+      if(arch STREQUAL "arm64")
+        target_link_options(${slice} PRIVATE LINKER:-adhoc_codesign)
+      endif()
+    endif()
+    set_target_properties(${slice} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
+    if(arg_CALLER_MINIMUM)
+      macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
+    else()
+      macos_slice(${slice} ${arch})
+    endif()
+  endforeach()
+endfunction()
+
+# Joins name's slices (or FILES, one made from each slice, in MACOS_SLICES'
+# order) with lipo into path, built by the target target (ALL), whose
+# MACHINE_ID_FILE says where it is.
+function(machine_id_macos_join name target path)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "FILES")
+  set(files ${arg_FILES})
+  set(slices "")
+  foreach(arch IN LISTS MACOS_SLICES)
+    list(APPEND slices ${name}-${arch})
+    if(NOT arg_FILES)
+      list(APPEND files "$<TARGET_FILE:${name}-${arch}>")
+    endif()
+  endforeach()
+  get_filename_component(folder "${path}" DIRECTORY)
+  get_filename_component(file_name "${path}" NAME)
+  add_custom_command(OUTPUT "${path}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
+    COMMAND "${MACOS_LIPO}" -create ${files} -output "${path}"
+    DEPENDS ${slices} ${arg_FILES}
+    COMMENT "Joining the slices into one universal ${file_name}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${path}")
+  set_target_properties(${target} PROPERTIES MACHINE_ID_FILE "${path}")
+endfunction()
