@@ -165,7 +165,8 @@ std::vector<caller_case> bad_input_cases() {
   const std::string r_zero = text(*accepted_response(0));
   // Linux takes 128 KiB per argument, NUL included; a Windows command line,
   // all arguments together, 32,767 characters.
-  const bool windows = opts.command.size() > 1;
+  const std::string& tool = opts.command.back();
+  const bool windows = tool.size() > 4 && tool.compare(tool.size() - 4, 4, ".exe") == 0;
   const std::size_t limit = windows ? 10000 : 128 * 1024 - 1;
   const std::size_t filler_count = windows ? 3 : 15;
 
