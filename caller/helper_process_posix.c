@@ -42,6 +42,8 @@ static int ms_until(uint64_t deadline) {
    of that name beside the calling program's own executable, built in path. */
 static machine_id_status locate(const char* helper, char path[path_capacity], const char** file) {
   if (strchr(helper, '/') != NULL) {
+    /* A path the system cannot take is the caller's mistake, not a missing helper. */
+    if (strnlen(helper, PATH_MAX) == PATH_MAX) return machine_id_bad_argument;
     *file = helper;
     return machine_id_read;
   }
@@ -148,17 +150,45 @@ static int pause_before(uint64_t deadline, long ns) {
   return 1;
 }
 
+/* Sends SIGKILL to the helper alone, known to be the library's child by the
+   look just made; 1 if sent. Through the watch descriptor where there is
+   one: its ESRCH says someone else has reaped the helper since (gone is set),
+   and nothing goes out by number then. By number only with SIGCHLD blocked
+   in this thread since the look (by_number), so that no handler here can
+   have reaped it in between. */
+static int kill_helper(const child* helper, int by_number, int* gone) {
+  if (helper->watch >= 0) {
+    if (machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
+    if (errno == ESRCH) *gone = 1;
+    /* EPERM: it may not be signalled at all. Anything else: the descriptor
+       cannot signal (a filter refuses it), the number still can. */
+    if (errno == ESRCH || errno == EPERM) return 0;
+  }
+  return by_number && kill(helper->pid, SIGKILL) == 0;
+}
+
 /* Ends the helper and its group and reaps it; how it ended in info,
    child_gone when someone else reaped it, or child_running when it may not
    be signalled (it made itself another user's) and is left as it is. */
 static child_state finish(child* helper, siginfo_t* info) {
+  /* A SIGCHLD handler of the caller's, run in this thread between a look
+     that finds the helper unreaped and a signal sent by its number, could
+     reap it and let another process take the number. Blocked here, the
+     handler runs once the helper is reaped below, and the mask is given
+     back on the one way out. */
+  sigset_t child_signal, saved;
+  sigemptyset(&child_signal);
+  sigaddset(&child_signal, SIGCHLD);
+  const int blocked = pthread_sigmask(SIG_BLOCK, &child_signal, &saved) == 0;
   child_state state = look(helper, info);
+  int signalled = 1;
   if (state == child_running) {
+    int gone = 0;
+    signalled = kill_helper(helper, blocked, &gone);
+    if (gone) state = child_gone;
+  }
+  if (state == child_running && signalled) {
     /* Known to be the library's child until it is reaped. */
-    const int signalled =
-        (helper->watch >= 0 && machine_id_spawn_watch_signal(helper->watch, SIGKILL)) ||
-        kill(helper->pid, SIGKILL) == 0;
-    if (!signalled) return child_running; /* waiting would last as long as it likes */
     if (helper->watch >= 0) {
       struct pollfd ended = {helper->watch, POLLIN, 0};
       while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
@@ -169,12 +199,22 @@ static child_state finish(child* helper, siginfo_t* info) {
     }
     state = look(helper, info);
   }
+  if (state != child_running) {
+    /* The descriptor names the helper's own group even once the helper is
+       reaped (Linux 6.9); by number only while its zombie, unreaped since
+       the look, holds the group's ID. */
+    const int through_watch =
+        helper->watch >= 0 && machine_id_spawn_watch_signal_group(helper->watch, SIGKILL);
+    const int no_group = !through_watch && helper->watch >= 0 && errno == ESRCH;
+    if (!through_watch && !no_group && state == child_ended && blocked) {
+      kill(-helper->pid, SIGKILL);
+    }
+  }
   if (state == child_ended) {
-    /* Its zombie holds the group's ID: whatever it started dies with it. */
-    kill(-helper->pid, SIGKILL);
     while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
     }
   }
+  if (blocked) pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return state;
 }
 
@@ -228,9 +268,10 @@ static machine_id_status read_output(child* helper, int fd, char* out, size_t ca
     } else if (!output_ended) {
       struct pollfd ready = {fd, POLLIN, 0};
       const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
-      if (polled < 0 && errno == EINTR) continue;
-      if (polled < 0) return machine_id_timed_out;
-      readable = ready.revents != 0;
+      /* An interrupted wait still counts towards the next look: signals
+         more frequent than the slice must not put the look off for good. */
+      if (polled < 0 && errno != EINTR) return machine_id_timed_out;
+      readable = polled > 0 && ready.revents != 0;
       const uint64_t now = now_ms();
       if (polled == 0 || now >= next_look) {
         next_look = now + (uint64_t)slice_ms;
