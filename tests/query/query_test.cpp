@@ -15,12 +15,15 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -126,7 +129,7 @@ struct probe_folder {
   probe_folder() {
     char pattern[] = "/tmp/query-test-XXXXXX";
     path = mkdtemp(pattern);
-    for (const char* name : {"probe", "hang", "flood", "exit3", "nulbyte"}) {
+    for (const char* name : {"probe", "hang", "flood", "exit3", "nulbyte", "writes-on"}) {
       fs::copy_file(PROBE, path / name);
     }
     const std::pair<const char*, const char*> scripts[] = {
@@ -139,12 +142,6 @@ struct probe_folder {
         {"killed", "printf ID; kill -KILL $$"},
         {"exits-3-silently", "exit 3"},
         {"only-nuls", "printf '\\000\\000\\000'"},
-        // Once the helper has ended (a zombie), what it left behind writes
-        // on for seconds, without a pause.
-        {"descendant-writes-on",
-         "p=$$; (while s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null) && [ \"$s\" != Z ]; do "
-         "sleep 0.001; done; i=0; while [ $i -lt 1500 ]; do printf x; sleep 0.002; "
-         "i=$((i+1)); done) & echo $! >>\"$PROBE_PID_FILE\"; printf ID"},
     };
     for (const auto& [name, body] : scripts) {
       std::ofstream(path / name) << "#!/bin/sh\n" << body << "\n";
@@ -378,17 +375,17 @@ TEST_P(failure, is_reported_as_what_it_is_and_leaves_nothing_behind) {
 // The helper's end is seen while a process it left behind writes on: what
 // the helper wrote is the identifier, not seconds of what followed it.
 TEST(query, a_descendant_writing_on_after_the_helpers_end_is_not_waited_for) {
-  const fs::path pid_file = folder().path / "descendant-writes-on.pid";
+  const fs::path pid_file = folder().path / "writes-on.pid";
   setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
-  const query_result r = query((folder().path / "descendant-writes-on").string(), 4096, 10000);
+  const query_result r = query((folder().path / "writes-on").string(), 400000, 10000);
   unsetenv("PROBE_PID_FILE");
   ASSERT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
   ASSERT_EQ(r.out.substr(0, 2), "ID");
   const std::string after = r.out.substr(2);
   EXPECT_EQ(after.find_first_not_of('x'), std::string::npos) << r.out;
-  // The descendant writes 1,500 bytes in all; the call took what came
-  // before the helper's end was seen.
-  EXPECT_LT(after.size(), 1000u) << "read on past the helper's end";
+  // The descendant writes 300,000 bytes in all, one at a time without a
+  // pause; the call took what came before the helper's end was seen.
+  EXPECT_LT(after.size(), 150000u) << "read on past the helper's end";
   EXPECT_TRUE(no_children_left());
   for (const pid_t pid : pids_in(pid_file)) {
     EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
