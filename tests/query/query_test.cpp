@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -243,27 +244,68 @@ std::string inherited_by_a_program_started_here(const fs::path& report) {
   return fds == std::string::npos ? "(" + text + ")" : text.substr(fds);
 }
 
-TEST(query, a_thread_that_starts_programs_meanwhile_inherits_none_of_the_calls_descriptors) {
-  const fs::path report = folder().path / "inherited";
-  const std::string before = inherited_by_a_program_started_here(report);
-  std::atomic<bool> done{false};
-  std::vector<std::string> leaks;
-  std::thread starter([&] {
-    for (int i = 0; i < 200; ++i) {
-      const std::string seen = inherited_by_a_program_started_here(report);
-      if (seen != before) leaks.push_back(seen);
+// What a caller in a child process saw while one thread started programs
+// and another made calls, until both had done enough of it at once.
+struct overlap {
+  int calls, starts, failed_calls, leaks;
+  char before[256], leak[256];
+};
+
+overlap start_programs_during_calls(bool close_standard, const fs::path& report) {
+  overlap o = {};
+  int result[2];
+  if (pipe2(result, O_CLOEXEC) != 0) return o;
+  const pid_t caller = fork();
+  if (caller == 0) {
+    close(result[0]);
+    if (close_standard) {
+      for (int fd = 0; fd <= 2; ++fd) close(fd);
     }
-    done = true;
-  });
-  int calls = 0;
-  while (!done) {
-    EXPECT_EQ(query(probe()).status, machine_id_read);
-    ++calls;
+    const std::string before = inherited_by_a_program_started_here(report);
+    std::snprintf(o.before, sizeof o.before, "%s", before.c_str());
+    std::atomic<int> calls{0};
+    std::atomic<bool> done{false};
+    // Counts, not a time window, make the overlap: a busy machine only
+    // makes it last longer (at most 20 s).
+    std::thread starter([&] {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while ((o.starts < 200 || calls < 20) && std::chrono::steady_clock::now() < give_up) {
+        const std::string seen = inherited_by_a_program_started_here(report);
+        ++o.starts;
+        if (seen != before && o.leaks++ == 0)
+          std::snprintf(o.leak, sizeof o.leak, "%s", seen.c_str());
+      }
+      done = true;
+    });
+    while (!done) {
+      if (query(probe()).status != machine_id_read) ++o.failed_calls;
+      ++calls;
+    }
+    starter.join();
+    o.calls = calls;
+    (void)!write(result[1], &o, sizeof o);
+    _exit(0);
   }
-  starter.join();
-  EXPECT_GT(calls, 10);
-  EXPECT_TRUE(leaks.empty()) << leaks.size() << " programs inherited more than [" << before
-                             << "], e.g. [" << leaks.front() << "]";
+  close(result[1]);
+  if (caller > 0 && read(result[0], &o, sizeof o) != static_cast<ssize_t>(sizeof o)) o = {};
+  close(result[0]);
+  while (caller > 0 && waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return o;
+}
+
+// With 0-2 closed the call's pipe and null device are first made there,
+// and must still be moved above them closing on exec.
+TEST(query, a_thread_that_starts_programs_meanwhile_inherits_none_of_the_calls_descriptors) {
+  for (const bool close_standard : {false, true}) {
+    const overlap o = start_programs_during_calls(close_standard, folder().path / "inherited");
+    const char* which = close_standard ? "0-2 closed" : "0-2 open";
+    EXPECT_GE(o.calls, 20) << which;
+    EXPECT_GE(o.starts, 200) << which;
+    EXPECT_EQ(o.failed_calls, 0) << which;
+    EXPECT_EQ(o.leaks, 0) << which << ": programs inherited more than [" << o.before << "], e.g. ["
+                          << o.leak << "]";
+  }
 }
 
 // The processors this thread may use.
