@@ -386,6 +386,23 @@ TEST(query, a_bare_name_is_the_file_beside_the_caller_never_one_in_the_working_d
   EXPECT_FALSE(fs::exists(planted / "only-planted.ran"));
 }
 
+// A bare name is put after the caller's folder in a PATH_MAX buffer: one of
+// exactly the room left (no byte for the NUL) does not fit.
+TEST(query, a_bare_name_fits_only_with_room_for_its_nul_beside_the_caller) {
+  const size_t folder_length = fs::canonical("/proc/self/exe").parent_path().string().size() + 1;
+  const size_t room = PATH_MAX - folder_length;
+  const struct {
+    size_t length;
+    machine_id_status expected;  // the name that fits names no file
+  } cases[] = {{room - 1, machine_id_not_started},
+               {room, machine_id_bad_argument},
+               {room + 1, machine_id_bad_argument}};
+  for (const auto& t : cases) {
+    EXPECT_EQ(query(std::string(t.length, 'n'), 16).status, t.expected)
+        << t.length << " of " << room;
+  }
+}
+
 struct failure_case {
   const char* name;
   const char* helper;  // in the probe folder
@@ -434,11 +451,24 @@ TEST(query, a_descendant_writing_on_after_the_helpers_end_is_not_waited_for) {
   }
 }
 
+// Paths with a directory of PATH_MAX - 1 bytes, which the system may take,
+// and of PATH_MAX bytes, which leave no room for the NUL.
+std::string path_of_length(size_t length) {
+  const std::string start = (folder().path / "").string();
+  return start + std::string(length - start.size(), 'p');
+}
+const std::string just_fits = path_of_length(PATH_MAX - 1);
+const std::string does_not_fit = path_of_length(PATH_MAX);
+
 INSTANTIATE_TEST_SUITE_P(
     query, failure,
     testing::Values(
         failure_case{"missing", "no-such-helper", 64, 10000, machine_id_not_started, ""},
         failure_case{"a_folder", "a folder", 64, 10000, machine_id_not_started, ""},
+        failure_case{"a_path_that_just_fits", just_fits.c_str(), 64, 10000, machine_id_not_started,
+                     ""},
+        failure_case{"a_path_that_does_not_fit", does_not_fit.c_str(), 64, 10000,
+                     machine_id_bad_argument, ""},
         failure_case{"hangs", "hang", 64, 300, machine_id_timed_out, ""},
         failure_case{"closes_stdout_and_stays", "close-and-stay", 64, 300, machine_id_timed_out,
                      ""},
