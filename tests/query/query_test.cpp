@@ -488,6 +488,63 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"writes_only_nuls", "only-nuls", 64, 10000, machine_id_failed, ""}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
+// Makes waitid on a pidfd (P_PIDFD, 3) fail with error in this process and
+// all it starts: EINVAL as on Linux 5.3, which has pidfd_open but not that,
+// ENOSYS or EPERM as a sandbox's filter may.
+bool refuse_waitid_on_a_pidfd(int error) {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  siginfo_t info;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
+         syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == error;
+}
+
+// However waitid on the pidfd is refused, the helper is still waited for by
+// its process ID: it is reaped, and what it left holding stdout is ended.
+TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhere) {
+  for (const int error : {EINVAL, ENOSYS, EPERM}) {
+    const fs::path pid_file = folder().path / ("refused-wait-" + std::to_string(error) + ".pid");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      close(report[0]);
+      // status, then whether no child is left and all it started has ended
+      int result[3] = {-1, 0, 0};
+      if (refuse_waitid_on_a_pidfd(error)) {
+        setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+        result[0] = query((folder().path / "descendant").string(), 64, 3000).status;
+        result[1] = no_children_left();
+        result[2] = 1;
+        for (const pid_t pid : pids_in(pid_file)) result[2] &= has_ended(pid);
+      }
+      (void)!write(report[1], result, sizeof result);
+      _exit(0);
+    }
+    close(report[1]);
+    int result[3] = {-2, 0, 0};
+    const ssize_t got = read(report[0], result, sizeof result);
+    close(report[0]);
+    while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+    if (result[0] == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+    EXPECT_EQ(result[0], machine_id_read) << strerror(error);
+    EXPECT_TRUE(result[1]) << strerror(error) << ": the helper was not reaped";
+    EXPECT_TRUE(result[2]) << strerror(error) << ": what it started still runs";
+  }
+}
+
 std::atomic<int> children_ended{0};
 void count_child(int) { ++children_ended; }
 
@@ -652,24 +709,6 @@ bool refuse_pidfd_open() {
          syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
 }
 
-// Makes waitid on a pidfd (P_PIDFD, 3) fail with EINVAL in this process
-// and all it starts, as on Linux 5.3, which has pidfd_open but not that.
-bool refuse_waitid_on_a_pidfd() {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-  siginfo_t info;
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
-         syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == EINVAL;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -680,7 +719,7 @@ int main(int argc, char** argv) {
       return 77;
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
-    if (!refuse_waitid_on_a_pidfd()) {
+    if (!refuse_waitid_on_a_pidfd(EINVAL)) {
       std::fprintf(stderr, "this system will not make waitid on a pidfd fail (no seccomp filters)\n");
       return 77;
     }
