@@ -460,6 +460,55 @@ std::string path_of_length(size_t length) {
 const std::string just_fits = path_of_length(PATH_MAX - 1);
 const std::string does_not_fit = path_of_length(PATH_MAX);
 
+uint64_t nanoseconds(clockid_t clock) {
+  struct timespec t;
+  clock_gettime(clock, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// Once the helper's output has ended the call waits for the helper alone:
+// it sleeps, and does not poll a pipe that is ready for good.
+TEST(query, waiting_for_a_helper_that_closed_its_output_takes_almost_no_processor_time) {
+  const fs::path pid_file = folder().path / "no-spin.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  const uint64_t wall = nanoseconds(CLOCK_MONOTONIC), cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  const query_result r = query((folder().path / "close-and-stay").string(), 64, 500);
+  const uint64_t cpu_used = nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+  const uint64_t wall_used = nanoseconds(CLOCK_MONOTONIC) - wall;
+  unsetenv("PROBE_PID_FILE");
+  EXPECT_EQ(r.status, machine_id_timed_out);
+  EXPECT_LT(cpu_used, wall_used / 10)
+      << cpu_used / 1000 << " us of processor time in " << wall_used / 1000 << " us";
+}
+
+volatile sig_atomic_t alarms = 0;
+void count_alarm(int) { ++alarms; }
+
+// A signal every 0.5 ms cuts every wait short: the helper's end is still
+// looked for, and what it wrote read at once, while what it left behind
+// holds stdout silently.
+TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unseen) {
+  const fs::path pid_file = folder().path / "frequent-signals.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  struct sigaction counter = {}, saved = {};
+  counter.sa_handler = count_alarm;
+  sigaction(SIGALRM, &counter, &saved);
+  alarms = 0;
+  const struct itimerval every = {{0, 500}, {0, 500}}, off = {};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  const query_result r = query((folder().path / "descendant").string(), 64, 3000);
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &saved, nullptr);
+  unsetenv("PROBE_PID_FILE");
+  EXPECT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
+  EXPECT_EQ(r.out, "ID");
+  EXPECT_GT(alarms, 0);
+  EXPECT_TRUE(no_children_left());
+  for (const pid_t pid : pids_in(pid_file)) {
+    EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     query, failure,
     testing::Values(
