@@ -154,8 +154,8 @@ static int pause_before(uint64_t deadline, long ns) {
    look just made; 1 if sent. Through the watch descriptor where there is
    one: its ESRCH says someone else has reaped the helper since (gone is set),
    and nothing goes out by number then. By number only with SIGCHLD blocked
-   in this thread since the look (by_number), so that no handler here can
-   have reaped it in between. */
+   in this thread (by_number), so that no handler here can have reaped it
+   since the look. */
 static int kill_helper(const child* helper, int by_number, int* gone) {
   if (helper->watch >= 0) {
     if (machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
@@ -169,17 +169,10 @@ static int kill_helper(const child* helper, int by_number, int* gone) {
 
 /* Ends the helper and its group and reaps it; how it ended in info,
    child_gone when someone else reaped it, or child_running when it may not
-   be signalled (it made itself another user's) and is left as it is. */
-static child_state finish(child* helper, siginfo_t* info) {
-  /* A SIGCHLD handler of the caller's, run in this thread between a look
-     that finds the helper unreaped and a signal sent by its number, could
-     reap it and let another process take the number. Blocked here, the
-     handler runs once the helper is reaped below, and the mask is given
-     back on the one way out. */
-  sigset_t child_signal, saved;
-  sigemptyset(&child_signal);
-  sigaddset(&child_signal, SIGCHLD);
-  const int blocked = pthread_sigmask(SIG_BLOCK, &child_signal, &saved) == 0;
+   be signalled (it made itself another user's) and is left as it is.
+   blocked: SIGCHLD has been blocked in this thread since the helper
+   started, so that only another thread can have reaped it. */
+static child_state finish(child* helper, int blocked, siginfo_t* info) {
   child_state state = look(helper, info);
   int signalled = 1;
   if (state == child_running) {
@@ -214,7 +207,6 @@ static child_state finish(child* helper, siginfo_t* info) {
     while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
     }
   }
-  if (blocked) pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return state;
 }
 
@@ -293,15 +285,10 @@ static machine_id_status read_output(child* helper, int fd, char* out, size_t ca
   }
 }
 
-machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
-                                        const char* response, char* out, size_t capacity,
-                                        uint32_t timeout_ms) {
-  const uint64_t deadline = now_ms() + timeout_ms;
-  char path[path_capacity];
-  const char* file = NULL;
-  const machine_id_status located = locate(name.utf8, path, &file);
-  if (located != machine_id_read) return located;
-
+/* Starts file and reads its output as machine_id_helper_run says; blocked:
+   SIGCHLD is blocked in this thread. */
+static machine_id_status run(const char* file, const char* challenge, const char* response,
+                             char* out, size_t capacity, uint64_t deadline, int blocked) {
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return machine_id_not_started;
   fds[0] = above_standard(fds[0]);
@@ -324,7 +311,7 @@ machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
   machine_id_status status = read_output(&helper, fds[0], out, capacity, &filled, deadline);
   close(fds[0]);
   siginfo_t info;
-  const child_state state = finish(&helper, &info);
+  const child_state state = finish(&helper, blocked, &info);
   if (helper.watch >= 0) close(helper.watch);
 
   /* What the helper wrote counts only when it ended normally with status 0;
@@ -335,5 +322,27 @@ machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
   }
   if (status == machine_id_read && filled == 0) status = machine_id_refused;
   out[status == machine_id_read ? filled : 0] = '\0';
+  return status;
+}
+
+machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
+                                        const char* response, char* out, size_t capacity,
+                                        uint32_t timeout_ms) {
+  const uint64_t deadline = now_ms() + timeout_ms;
+  char path[path_capacity];
+  const char* file = NULL;
+  const machine_id_status located = locate(name.utf8, path, &file);
+  if (located != machine_id_read) return located;
+  /* A SIGCHLD handler of the caller's, run in this thread, could reap the
+     helper at any moment of the call and let another process take its
+     number for the library's next look or signal to find. Blocked from
+     before the helper starts until it is reaped, the handler runs once the
+     call is over. */
+  sigset_t child_signal, saved;
+  sigemptyset(&child_signal);
+  sigaddset(&child_signal, SIGCHLD);
+  const int blocked = pthread_sigmask(SIG_BLOCK, &child_signal, &saved) == 0;
+  const machine_id_status status = run(file, challenge, response, out, capacity, deadline, blocked);
+  if (blocked) pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return status;
 }
