@@ -106,11 +106,13 @@ static int start(const char* file, char* const argv[], int write_end, int null, 
 
 /* The helper as the library holds it: its process ID, and a descriptor
    bound to it for good where the system has one (else -1); by_pid once the
-   system has been found unable to wait through that descriptor. */
+   system has been found unable to wait through that descriptor; gone once
+   it is known to have been reaped by someone else. */
 typedef struct child {
   pid_t pid;
   int watch;
   int by_pid;
+  int gone;
 } child;
 
 typedef enum child_state {
@@ -124,6 +126,7 @@ static child_state look(child* helper, siginfo_t* info) {
   const int options = WEXITED | WNOHANG | WNOWAIT;
   for (;;) {
     memset(info, 0, sizeof *info);
+    if (helper->gone) return child_gone;
     const int by_watch = helper->watch >= 0 && !helper->by_pid;
     const int looked = by_watch ? machine_id_spawn_watch_wait(helper->watch, info, options)
                                 : waitid(P_PID, (id_t)helper->pid, info, options);
@@ -136,6 +139,7 @@ static child_state look(child* helper, siginfo_t* info) {
       helper->by_pid = 1;
       continue;
     }
+    helper->gone = 1;
     return child_gone;
   }
 }
@@ -295,7 +299,7 @@ static machine_id_status run(const char* file, const char* challenge, const char
   fds[1] = above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
   const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  child helper = {0, -1, 0};
+  child helper = {0, -1, 0, 0};
   const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
                       fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
                       start(file, argv, fds[1], null, &helper.pid);
@@ -306,11 +310,18 @@ static machine_id_status run(const char* file, const char* challenge, const char
     return machine_id_not_started;
   }
   helper.watch = machine_id_spawn_watch_open(helper.pid);
+  siginfo_t info;
+  if (helper.watch >= 0 && look(&helper, &info) == child_gone) {
+    /* Another thread reaped the helper before the descriptor was opened:
+       it may hold another process that took the number since. */
+    close(helper.watch);
+    helper.watch = -1;
+    helper.gone = 1;
+  }
 
   size_t filled = 0;
   machine_id_status status = read_output(&helper, fds[0], out, capacity, &filled, deadline);
   close(fds[0]);
-  siginfo_t info;
   const child_state state = finish(&helper, blocked, &info);
   if (helper.watch >= 0) close(helper.watch);
 
