@@ -74,6 +74,74 @@ extern "C" int kill(pid_t pid, int signal) noexcept {
 
 namespace {
 
+// While a race is staged, each look the library takes at its helper
+// (waitid with WNOHANG | WNOWAIT) ends as in the worst interleaving: a
+// helper found ended is reaped just as waitid returns, and one found
+// running for the end_at_running_look-th time in the call (0: never) ends
+// right after the look and is reaped then; by the caller's SIGCHLD handler in this
+// thread, or by another thread of the caller's, which the look waits for.
+enum stage { stage_nothing, stage_this_thread, stage_another_thread };
+std::atomic<stage> staging{stage_nothing};
+std::atomic<int> end_at_running_look{0};
+std::atomic<int> running_looks{0};
+std::atomic<int> staged{0};
+namespace recycling {
+extern std::atomic<pid_t> last_reaped;
+}
+
+uint64_t monotonic_ms() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
+// The library's waitid() calls, passed on, and where a race is staged made
+// to lose it.
+extern "C" int waitid(idtype_t type, id_t id, siginfo_t* info, int options) {
+  if (syscall(SYS_waitid, type, id, info, options, nullptr) != 0) return -1;
+  const stage how = staging;
+  if (how == stage_nothing || (options & (WNOHANG | WNOWAIT)) != (WNOHANG | WNOWAIT)) return 0;
+  pid_t pid = info->si_pid;
+  if (pid == 0 && ++running_looks == end_at_running_look) {
+    // P_PIDFD (3) holds the helper by descriptor, P_PID by number.
+    const long killed = type == P_PID ? syscall(SYS_kill, id, SIGKILL)
+                                      : syscall(SYS_pidfd_send_signal, id, SIGKILL, nullptr, 0);
+    siginfo_t ended = {};
+    while (killed == 0 && syscall(SYS_waitid, type, id, &ended, WEXITED | WNOWAIT, nullptr) != 0 &&
+           errno == EINTR) {
+    }
+    pid = ended.si_pid;
+  }
+  if (pid == 0) return 0;
+  ++staged;
+  if (how == stage_this_thread) {
+    raise(SIGCHLD);
+  } else {
+    for (int i = 0; i < 2000 && recycling::last_reaped != pid; ++i) usleep(100);
+  }
+  return 0;
+}
+
+// The library's posix_spawn() calls, passed on (posix_spawnp does the same
+// with a path that has a '/'); while reap_when_started is set in a race
+// staged with another thread, the helper is reaped by that thread, and its
+// number taken, before the library can open a pidfd on it.
+std::atomic<bool> reap_when_started{false};
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attributes, char* const argv[],
+                           char* const environment[]) {
+  const int spawned = posix_spawnp(pid, path, actions, attributes, argv, environment);
+  if (spawned == 0 && reap_when_started && staging == stage_another_thread) {
+    ++staged;
+    for (int i = 0; i < 20000 && recycling::last_reaped != *pid; ++i) usleep(100);
+  }
+  return spawned;
+}
+
+namespace {
+
 // Descriptors open in this process now.
 std::vector<std::string> open_descriptors() {
   std::vector<std::string> names;
@@ -130,7 +198,7 @@ struct probe_folder {
   probe_folder() {
     char pattern[] = "/tmp/query-test-XXXXXX";
     path = mkdtemp(pattern);
-    for (const char* name : {"probe", "hang", "flood", "exit3", "nulbyte", "writes-on"}) {
+    for (const char* name : {"probe", "hang", "flood", "silent", "exit3", "nulbyte", "writes-on"}) {
       fs::copy_file(PROBE, path / name);
     }
     const std::pair<const char*, const char*> scripts[] = {
@@ -722,6 +790,236 @@ TEST(query, a_caller_that_reaps_its_own_children_gets_no_signal_sent_to_a_reaped
   EXPECT_TRUE(no_children_left());
 }
 
+bool pidfd_refused = false;  // --no-pidfd
+
+// A process that takes the number of every child the caller reaps and
+// leads a process group of that number, as a shell's next job would. The
+// numbers are taken by a process of the test's own, so the processes that
+// take them are not the caller's children.
+namespace recycling {
+
+int last_pid = -1;              // /proc/sys/kernel/ns_last_pid of this PID namespace
+int request = -1, reply = -1;  // to and from the taker
+pid_t taker = 0;
+std::atomic<int> took_the_number{0};
+std::atomic<pid_t> last_reaped{0};
+std::atomic<bool> on{false};
+
+// The taker: for each number asked, a process of that number, leading its
+// own group, that waits to be ended; at the end, how many of them some
+// other signal than the test's SIGTERM ended.
+[[noreturn]] void take_numbers() {
+  std::vector<pid_t> taken;
+  for (pid_t pid; read(request, &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid);) {
+    const std::string text = std::to_string(pid - 1);
+    pid_t r = -1;
+    if (pwrite(last_pid, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+      r = fork();
+      if (r == 0) {
+        setpgid(0, 0);
+        for (;;) pause();
+      }
+    }
+    if (r > 0) taken.push_back(r);
+    (void)!write(reply, &r, sizeof r);
+  }
+  int signalled = 0;
+  for (const pid_t pid : taken) {
+    int status = 0;
+    syscall(SYS_kill, pid, SIGTERM);
+    if (waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM)
+      ++signalled;
+  }
+  (void)!write(reply, &signalled, sizeof signalled);
+  _exit(0);
+}
+
+// Has the taker take pid's number at once (async-signal-safe).
+void hand_on(pid_t pid) {
+  pid_t taken = -1;
+  if (write(request, &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid) &&
+      read(reply, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken) && taken == pid) {
+    ++took_the_number;
+  }
+  last_reaped = pid;
+}
+
+// The caller's SIGCHLD handler: reaps every child and hands its number on.
+void reap_and_recycle(int) {
+  const int saved = errno;
+  for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+    if (pid != taker && on) hand_on(pid);
+  }
+  errno = saved;
+}
+
+struct outcome {
+  int calls, staged, took_the_number, signalled, setup;  // setup: 0, or why it could not run
+};
+
+// Runs as process 1 of its own PID namespace: many calls whose helper is
+// reaped, by a SIGCHLD handler or by another thread, at the worst moments,
+// and its number taken at once.
+outcome race(bool from_another_thread) {
+  outcome o = {};
+  int to_taker[2], from_taker[2];
+  last_pid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  if (last_pid < 0 || pipe2(to_taker, O_CLOEXEC) != 0 || pipe2(from_taker, O_CLOEXEC) != 0) {
+    o.setup = 1;
+    return o;
+  }
+  taker = fork();
+  if (taker == 0) {
+    request = to_taker[0];
+    reply = from_taker[1];
+    close(to_taker[1]);
+    close(from_taker[0]);
+    take_numbers();
+  }
+  request = to_taker[1];
+  reply = from_taker[0];
+  close(to_taker[0]);
+  close(from_taker[1]);
+  // The taker takes a reaped number: checked once with a child of the test's.
+  const pid_t first = fork();
+  if (first == 0) _exit(0);
+  if (first > 0 && waitpid(first, nullptr, 0) == first) hand_on(first);
+  if (taker < 0 || took_the_number != 1) o.setup = 2;
+
+  std::atomic<bool> stop{false};
+  std::thread reaper;
+  if (from_another_thread) {
+    reaper = std::thread([&] {
+      while (!stop) {
+        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        if (pid > 0 && pid != taker) hand_on(pid);
+        if (pid <= 0) usleep(50);
+      }
+    });
+  } else {
+    struct sigaction reaper_action = {};
+    reaper_action.sa_handler = reap_and_recycle;
+    reaper_action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &reaper_action, nullptr);
+  }
+  // Which running look ends the helper: the last before it is signalled.
+  // Without a pidfd the output is read with one look at the start.
+  const int last_look = pidfd_refused ? 2 : 1;
+  const struct {
+    const char* helper;
+    size_t capacity;
+    uint32_t timeout_ms;
+    int end_at_running_look;
+    bool reap_when_started;
+  } cases[] = {
+      {"probe", 1024, 10000, 0, false},        // found ended: the group kill
+      {"flood", 64, 10000, last_look, false},  // too long: ends as it is about to be signalled
+      {"hang", 1024, 20, pidfd_refused ? 0 : 1, false},  // outruns the call: the same
+      {"silent", 64, 300, 0, true},  // ends at once: reaped before a pidfd holds it
+  };
+  on = true;
+  staging = from_another_thread ? stage_another_thread : stage_this_thread;
+  const uint64_t give_up = monotonic_ms() + 1000;
+  for (int i = 0; o.setup == 0 && i < 200 && monotonic_ms() < give_up; ++i) {
+    const auto& t = cases[i % std::size(cases)];
+    end_at_running_look = t.end_at_running_look;
+    running_looks = 0;
+    reap_when_started = t.reap_when_started;
+    (void)query((folder().path / t.helper).string(), t.capacity, t.timeout_ms);
+    ++o.calls;
+  }
+  staging = stage_nothing;
+  reap_when_started = false;
+  on = false;
+  stop = true;
+  if (reaper.joinable()) reaper.join();
+  signal(SIGCHLD, SIG_DFL);
+  close(request);
+  if (read(reply, &o.signalled, sizeof o.signalled) != static_cast<ssize_t>(sizeof o.signalled))
+    o.setup = 2;
+  o.staged = staged;
+  o.took_the_number = took_the_number - 1;
+  return o;
+}
+
+}  // namespace recycling
+
+// Writes text to a /proc file of this process; whether it was all taken.
+bool write_file(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) close(fd);
+  return written;
+}
+
+// The race between the library and a caller that reaps its own children,
+// made to happen on every call: the helper is reaped as a look at it
+// returns, or right after a look found it running, and a process takes its
+// number and group at once. None of those processes may receive a signal.
+// A SIGCHLD handler in the calling thread is held back by the library; a
+// thread that reaps is held off only by a pidfd (Linux 6.9 for the group).
+TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_took_the_number) {
+  folder();
+  for (const bool from_another_thread : {false, true}) {
+    const char* which = from_another_thread ? "reaped by another thread" : "reaped by a handler";
+    if (from_another_thread && pidfd_refused) continue;  // without a pidfd that stays open
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t outer = fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+      // A PID namespace of its own (inside a user namespace when not root),
+      // whose numbers only this test hands out.
+      recycling::outcome o = {};
+      const uid_t uid = geteuid();
+      const gid_t gid = getegid();
+      if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_file("/proc/self/setgroups", "deny") ||
+                       !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                       !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+        o.setup = 3;
+      } else if (unshare(CLONE_NEWPID) != 0) {
+        o.setup = 4;
+      } else {
+        const pid_t inner = fork();
+        if (inner == 0) {
+          o = recycling::race(from_another_thread);
+          (void)!write(report[1], &o, sizeof o);
+          _exit(0);
+        }
+        if (inner < 0) o.setup = 5;
+        while (inner > 0 && waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        if (inner > 0) _exit(0);
+      }
+      (void)!write(report[1], &o, sizeof o);
+      _exit(0);
+    }
+    close(report[1]);
+    recycling::outcome o = {-1, 0, 0, 0, 0};
+    const ssize_t got = read(report[0], &o, sizeof o);
+    close(report[0]);
+    while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << which;
+    const char* why[] = {"", "ns_last_pid cannot be written in a PID namespace of its own",
+                         "a reaped number could not be handed on", "no user namespace",
+                         "no PID namespace", "no process in the PID namespace"};
+    if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why[o.setup];
+    EXPECT_GE(o.calls, 30) << which;
+    // Each call's helper was reaped by the caller at the worst moment (a
+    // thread also reaps some sooner, or loses some to the library), and
+    // the number taken.
+    if (from_another_thread) {
+      EXPECT_GT(o.took_the_number, o.calls / 4) << which << ": few numbers were taken";
+    } else {
+      EXPECT_GE(o.staged, o.calls) << which << ": the race was not staged on every call";
+    }
+    EXPECT_EQ(o.signalled, 0) << which << ": " << o.signalled
+                              << " processes that took a reaped number were signalled in " << o.calls
+                              << " calls (" << o.took_the_number << " numbers taken)";
+  }
+}
+
 TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
   std::vector<int32_t> seen;
   for (int i = 0; i < 20000; ++i) {
@@ -763,6 +1061,7 @@ bool refuse_pidfd_open() {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--no-pidfd") == 0) {
+    pidfd_refused = true;
     if (!refuse_pidfd_open()) {
       std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
       return 77;
