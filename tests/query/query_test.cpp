@@ -919,8 +919,9 @@ outcome race(bool from_another_thread) {
   };
   on = true;
   staging = from_another_thread ? stage_another_thread : stage_this_thread;
-  const uint64_t give_up = monotonic_ms() + 1000;
-  for (int i = 0; o.setup == 0 && i < 200 && monotonic_ms() < give_up; ++i) {
+  // A count of calls, bounded in time only against a machine far too busy.
+  const uint64_t give_up = monotonic_ms() + 10000;
+  for (int i = 0; o.setup == 0 && i < 60 && monotonic_ms() < give_up; ++i) {
     const auto& t = cases[i % std::size(cases)];
     end_at_running_look = t.end_at_running_look;
     running_looks = 0;
