@@ -798,7 +798,7 @@ bool pidfd_refused = false;  // --no-pidfd
 // take them are not the caller's children.
 namespace recycling {
 
-int last_pid = -1;              // /proc/sys/kernel/ns_last_pid of this PID namespace
+int last_pid = -1;             // /proc/sys/kernel/ns_last_pid of this PID namespace
 int request = -1, reply = -1;  // to and from the taker
 pid_t taker = 0;
 std::atomic<int> took_the_number{0};
@@ -948,7 +948,8 @@ outcome race(bool from_another_thread) {
 // Writes text to a /proc file of this process; whether it was all taken.
 bool write_file(const char* path, const std::string& text) {
   const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool written =
+      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0) close(fd);
   return written;
 }
@@ -1002,9 +1003,12 @@ TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_to
     while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
     }
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << which;
-    const char* why[] = {"", "ns_last_pid cannot be written in a PID namespace of its own",
-                         "a reaped number could not be handed on", "no user namespace",
-                         "no PID namespace", "no process in the PID namespace"};
+    const char* why[] = {"",
+                         "ns_last_pid cannot be written in a PID namespace of its own",
+                         "a reaped number could not be handed on",
+                         "no user namespace",
+                         "no PID namespace",
+                         "no process in the PID namespace"};
     if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why[o.setup];
     EXPECT_GE(o.calls, 30) << which;
     // Each call's helper was reaped by the caller at the worst moment (a
@@ -1016,8 +1020,8 @@ TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_to
       EXPECT_GE(o.staged, o.calls) << which << ": the race was not staged on every call";
     }
     EXPECT_EQ(o.signalled, 0) << which << ": " << o.signalled
-                              << " processes that took a reaped number were signalled in " << o.calls
-                              << " calls (" << o.took_the_number << " numbers taken)";
+                              << " processes that took a reaped number were signalled in "
+                              << o.calls << " calls (" << o.took_the_number << " numbers taken)";
   }
 }
 
