@@ -78,8 +78,9 @@ namespace {
 // (waitid with WNOHANG | WNOWAIT) ends as in the worst interleaving: a
 // helper found ended is reaped just as waitid returns, and one found
 // running for the end_at_running_look-th time in the call (0: never) ends
-// right after the look and is reaped then; by the caller's SIGCHLD handler in this
-// thread, or by another thread of the caller's, which the look waits for.
+// right after the look and is reaped then: by the caller's SIGCHLD handler
+// in this thread, or by another thread of the caller's, which the look
+// waits for.
 enum stage { stage_nothing, stage_this_thread, stage_another_thread };
 std::atomic<stage> staging{stage_nothing};
 std::atomic<int> end_at_running_look{0};
