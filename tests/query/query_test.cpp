@@ -529,6 +529,51 @@ std::string path_of_length(size_t length) {
 const std::string just_fits = path_of_length(PATH_MAX - 1);
 const std::string does_not_fit = path_of_length(PATH_MAX);
 
+std::atomic<int> children_ended{0};
+void count_child(int) { ++children_ended; }
+
+// The library holds SIGCHLD back in the calling thread during a call only:
+// on every way out the thread's mask is as it was, and a SIGCHLD that came
+// meanwhile reaches the caller's handler then.
+TEST(query, the_calling_threads_signal_mask_is_given_back_on_every_way_out) {
+  struct sigaction counter = {}, saved_action = {};
+  counter.sa_handler = count_child;
+  counter.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &counter, &saved_action);
+  const struct {
+    const char* helper;
+    size_t capacity;
+    uint32_t timeout_ms;
+    machine_id_status expected;
+  } cases[] = {
+      {"probe", 1024, 10000, machine_id_read},
+      {"no-such-helper", 64, 10000, machine_id_not_started},
+      {"hang", 64, 50, machine_id_timed_out},
+      {"flood", 64, 10000, machine_id_too_long},
+      {"exit3", 64, 10000, machine_id_failed},
+  };
+  for (const bool already_blocked : {false, true}) {
+    sigset_t before, after, child_signal;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    pthread_sigmask(already_blocked ? SIG_BLOCK : SIG_UNBLOCK, &child_signal, &before);
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    for (const auto& t : cases) {
+      children_ended = 0;
+      EXPECT_EQ(query((folder().path / t.helper).string(), t.capacity, t.timeout_ms).status,
+                t.expected)
+          << t.helper;
+      pthread_sigmask(SIG_SETMASK, nullptr, &after);
+      EXPECT_EQ(sigismember(&after, SIGCHLD), sigismember(&before, SIGCHLD)) << t.helper;
+      // (A helper that could not be started may still have been a child.)
+      if (already_blocked || t.expected != machine_id_not_started)
+        EXPECT_EQ(children_ended > 0, !already_blocked) << t.helper;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &child_signal, nullptr);
+  }
+  sigaction(SIGCHLD, &saved_action, nullptr);
+}
+
 uint64_t nanoseconds(clockid_t clock) {
   struct timespec t;
   clock_gettime(clock, &t);
@@ -662,9 +707,6 @@ TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhe
     EXPECT_TRUE(result[2]) << strerror(error) << ": what it started still runs";
   }
 }
-
-std::atomic<int> children_ended{0};
-void count_child(int) { ++children_ended; }
 
 // Makes every signal this process sends fail with EPERM, as for a helper
 // that has made itself another user's.
