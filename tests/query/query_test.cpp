@@ -945,9 +945,10 @@ outcome race(bool from_another_thread) {
     reaper_action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &reaper_action, nullptr);
   }
-  // Which running look ends the helper: the last before it is signalled.
-  // Without a pidfd the output is read with one look at the start.
-  const int last_look = pidfd_refused ? 2 : 1;
+  // Which running look ends the helper: the last before it is signalled,
+  // the second (the first checks the pidfd just opened, or without one
+  // comes as the output is first read).
+  const int last_look = 2;
   const struct {
     const char* helper;
     size_t capacity;
@@ -957,7 +958,7 @@ outcome race(bool from_another_thread) {
   } cases[] = {
       {"probe", 1024, 10000, 0, false},        // found ended: the group kill
       {"flood", 64, 10000, last_look, false},  // too long: ends as it is about to be signalled
-      {"hang", 1024, 20, pidfd_refused ? 0 : 1, false},  // outruns the call: the same
+      {"hang", 1024, 20, pidfd_refused ? 0 : last_look, false},  // outruns the call: the same
       {"silent", 64, 300, 0, true},  // ends at once: reaped before a pidfd holds it
   };
   on = true;
