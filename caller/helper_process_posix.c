@@ -42,6 +42,8 @@ static int ms_until(uint64_t deadline) {
    of that name beside the calling program's own executable, built in path. */
 static machine_id_status locate(const char* helper, char path[path_capacity], const char** file) {
   if (strchr(helper, '/') != NULL) {
+    /* A path the system cannot take is the caller's mistake, not a missing helper. */
+    if (strnlen(helper, PATH_MAX) == PATH_MAX) return machine_id_bad_argument;
     *file = helper;
     return machine_id_read;
   }
@@ -104,11 +106,13 @@ static int start(const char* file, char* const argv[], int write_end, int null, 
 
 /* The helper as the library holds it: its process ID, and a descriptor
    bound to it for good where the system has one (else -1); by_pid once the
-   system has been found unable to wait through that descriptor. */
+   system has been found unable to wait through that descriptor; gone once
+   it is known to have been reaped by someone else. */
 typedef struct child {
   pid_t pid;
   int watch;
   int by_pid;
+  int gone;
 } child;
 
 typedef enum child_state {
@@ -122,6 +126,7 @@ static child_state look(child* helper, siginfo_t* info) {
   const int options = WEXITED | WNOHANG | WNOWAIT;
   for (;;) {
     memset(info, 0, sizeof *info);
+    if (helper->gone) return child_gone;
     const int by_watch = helper->watch >= 0 && !helper->by_pid;
     const int looked = by_watch ? machine_id_spawn_watch_wait(helper->watch, info, options)
                                 : waitid(P_PID, (id_t)helper->pid, info, options);
@@ -134,6 +139,7 @@ static child_state look(child* helper, siginfo_t* info) {
       helper->by_pid = 1;
       continue;
     }
+    helper->gone = 1;
     return child_gone;
   }
 }
@@ -148,17 +154,38 @@ static int pause_before(uint64_t deadline, long ns) {
   return 1;
 }
 
+/* Sends SIGKILL to the helper alone, known to be the library's child by the
+   look just made; 1 if sent. Through the watch descriptor where there is
+   one: its ESRCH says someone else has reaped the helper since (gone is set),
+   and nothing goes out by number then. By number only with SIGCHLD blocked
+   in this thread (by_number), so that no handler here can have reaped it
+   since the look. */
+static int kill_helper(const child* helper, int by_number, int* gone) {
+  if (helper->watch >= 0) {
+    if (machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
+    if (errno == ESRCH) *gone = 1;
+    /* EPERM: it may not be signalled at all. Anything else: the descriptor
+       cannot signal (a filter refuses it), the number still can. */
+    if (errno == ESRCH || errno == EPERM) return 0;
+  }
+  return by_number && kill(helper->pid, SIGKILL) == 0;
+}
+
 /* Ends the helper and its group and reaps it; how it ended in info,
    child_gone when someone else reaped it, or child_running when it may not
-   be signalled (it made itself another user's) and is left as it is. */
-static child_state finish(child* helper, siginfo_t* info) {
+   be signalled (it made itself another user's) and is left as it is.
+   blocked: SIGCHLD has been blocked in this thread since the helper
+   started, so that only another thread can have reaped it. */
+static child_state finish(child* helper, int blocked, siginfo_t* info) {
   child_state state = look(helper, info);
+  int signalled = 1;
   if (state == child_running) {
+    int gone = 0;
+    signalled = kill_helper(helper, blocked, &gone);
+    if (gone) state = child_gone;
+  }
+  if (state == child_running && signalled) {
     /* Known to be the library's child until it is reaped. */
-    const int signalled =
-        (helper->watch >= 0 && machine_id_spawn_watch_signal(helper->watch, SIGKILL)) ||
-        kill(helper->pid, SIGKILL) == 0;
-    if (!signalled) return child_running; /* waiting would last as long as it likes */
     if (helper->watch >= 0) {
       struct pollfd ended = {helper->watch, POLLIN, 0};
       while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
@@ -169,9 +196,18 @@ static child_state finish(child* helper, siginfo_t* info) {
     }
     state = look(helper, info);
   }
+  if (state != child_running) {
+    /* The descriptor names the helper's own group even once the helper is
+       reaped (Linux 6.9); by number only while its zombie, unreaped since
+       the look, holds the group's ID. */
+    const int through_watch =
+        helper->watch >= 0 && machine_id_spawn_watch_signal_group(helper->watch, SIGKILL);
+    const int no_group = !through_watch && helper->watch >= 0 && errno == ESRCH;
+    if (!through_watch && !no_group && state == child_ended && blocked) {
+      kill(-helper->pid, SIGKILL);
+    }
+  }
   if (state == child_ended) {
-    /* Its zombie holds the group's ID: whatever it started dies with it. */
-    kill(-helper->pid, SIGKILL);
     while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
     }
   }
@@ -228,9 +264,10 @@ static machine_id_status read_output(child* helper, int fd, char* out, size_t ca
     } else if (!output_ended) {
       struct pollfd ready = {fd, POLLIN, 0};
       const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
-      if (polled < 0 && errno == EINTR) continue;
-      if (polled < 0) return machine_id_timed_out;
-      readable = ready.revents != 0;
+      /* An interrupted wait still counts towards the next look: signals
+         more frequent than the slice must not put the look off for good. */
+      if (polled < 0 && errno != EINTR) return machine_id_timed_out;
+      readable = polled > 0 && ready.revents != 0;
       const uint64_t now = now_ms();
       if (polled == 0 || now >= next_look) {
         next_look = now + (uint64_t)slice_ms;
@@ -252,22 +289,17 @@ static machine_id_status read_output(child* helper, int fd, char* out, size_t ca
   }
 }
 
-machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
-                                        const char* response, char* out, size_t capacity,
-                                        uint32_t timeout_ms) {
-  const uint64_t deadline = now_ms() + timeout_ms;
-  char path[path_capacity];
-  const char* file = NULL;
-  const machine_id_status located = locate(name.utf8, path, &file);
-  if (located != machine_id_read) return located;
-
+/* Starts file and reads its output as machine_id_helper_run says; blocked:
+   SIGCHLD is blocked in this thread. */
+static machine_id_status run(const char* file, const char* challenge, const char* response,
+                             char* out, size_t capacity, uint64_t deadline, int blocked) {
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return machine_id_not_started;
   fds[0] = above_standard(fds[0]);
   fds[1] = above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
   const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  child helper = {0, -1, 0};
+  child helper = {0, -1, 0, 0};
   const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
                       fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
                       start(file, argv, fds[1], null, &helper.pid);
@@ -278,12 +310,19 @@ machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
     return machine_id_not_started;
   }
   helper.watch = machine_id_spawn_watch_open(helper.pid);
+  siginfo_t info;
+  if (helper.watch >= 0 && look(&helper, &info) == child_gone) {
+    /* Another thread reaped the helper before the descriptor was opened:
+       it may hold another process that took the number since. */
+    close(helper.watch);
+    helper.watch = -1;
+    helper.gone = 1;
+  }
 
   size_t filled = 0;
   machine_id_status status = read_output(&helper, fds[0], out, capacity, &filled, deadline);
   close(fds[0]);
-  siginfo_t info;
-  const child_state state = finish(&helper, &info);
+  const child_state state = finish(&helper, blocked, &info);
   if (helper.watch >= 0) close(helper.watch);
 
   /* What the helper wrote counts only when it ended normally with status 0;
@@ -294,5 +333,27 @@ machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
   }
   if (status == machine_id_read && filled == 0) status = machine_id_refused;
   out[status == machine_id_read ? filled : 0] = '\0';
+  return status;
+}
+
+machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
+                                        const char* response, char* out, size_t capacity,
+                                        uint32_t timeout_ms) {
+  const uint64_t deadline = now_ms() + timeout_ms;
+  char path[path_capacity];
+  const char* file = NULL;
+  const machine_id_status located = locate(name.utf8, path, &file);
+  if (located != machine_id_read) return located;
+  /* A SIGCHLD handler of the caller's, run in this thread, could reap the
+     helper at any moment of the call and let another process take its
+     number for the library's next look or signal to find. Blocked from
+     before the helper starts until it is reaped, the handler runs once the
+     call is over. */
+  sigset_t child_signal, saved;
+  sigemptyset(&child_signal);
+  sigaddset(&child_signal, SIGCHLD);
+  const int blocked = pthread_sigmask(SIG_BLOCK, &child_signal, &saved) == 0;
+  const machine_id_status status = run(file, challenge, response, out, capacity, deadline, blocked);
+  if (blocked) pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return status;
 }

@@ -43,7 +43,13 @@ typedef enum machine_id_status {
    working directory or PATH (which is not what a bare name meant before:
    PATH on POSIX, the working directory on Windows). A path with a
    directory is taken as it is given, a relative one from the working
-   directory. On POSIX the path's bytes go to the system unchanged.
+   directory. On POSIX the path's bytes go to the system unchanged. The
+   folder is the executable's as the system names it: beside the target of
+   a symbolic link, beside the hard link the program was started by; on
+   Linux it is read from /proc (without /proc, as in a bare chroot, or for
+   a program started through ld.so, a bare name is not started). That folder
+   must be writable by its owner alone: whoever may add files to it, or
+   remove and remake it, chooses the helper.
 
    Every call's helper runs on the same processor, the first the caller may
    use, so calls made at the same time take turns there.
@@ -52,13 +58,27 @@ typedef enum machine_id_status {
    a process group of its own, which is killed when the call ends (a process
    that leaves the group, by setsid or setpgid, escapes it); on Windows in a
    job object closed with the call. No process, descriptor or handle is left
-   behind. A caller that reaps its own children (SIGCHLD set to SIG_IGN, or
-   a handler that calls waitpid(-1, ...)) keeps the library from learning
-   how the helper ended: the output alone decides then, and once the helper
-   is reaped no signal is sent to its process or group, so what it started
-   may outlive the call. A helper that outruns the call but may not be
-   signalled by the caller (one that made itself another user's) is left
-   running, and the call returns all the same. */
+   behind. A helper that outruns the call but may not be signalled by the
+   caller (one that made itself another user's) is left running, and the
+   call returns all the same.
+
+   No signal goes to a process the library does not provably hold. On
+   POSIX, SIGCHLD is blocked in the calling thread from before the helper
+   starts until the library has reaped it, so a SIGCHLD handler that runs in
+   that thread does so after the call. On Linux the helper is held through
+   a pidfd: it is signalled through that alone, and its group too from
+   Linux 6.9; once the helper is reaped by someone else nothing goes out by
+   its number. A caller that reaps its children from another thread (a
+   thread that calls wait or waitpid(-1, ...), a SIGCHLD handler run on a
+   thread that does not block it), or that sets SIGCHLD to SIG_IGN, can
+   still take the helper from the library: the output alone decides then,
+   and what the helper started may outlive the call. Without a pidfd
+   (macOS; Linux before 5.3, or a sandbox that refuses pidfd_open), and
+   before Linux 6.9 for the group, such a caller can also reap the helper
+   between the library's look at it and a signal sent by its number, which
+   then reaches whatever took the number in that moment. To rule that out
+   in a program with several threads, reap only the children you started,
+   by their process IDs (waitpid(pid, ...)). */
 machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
                                    uint32_t timeout_ms);
 

@@ -42,8 +42,14 @@ size_t machine_id_spawn_own_executable(char* path, size_t capacity);
    system has none. */
 int machine_id_spawn_watch_open(pid_t pid);
 
-/* Sends signal to the child that watch holds; 0 if it cannot. */
+/* Sends signal to the child that watch holds; 0 if it cannot (errno ESRCH
+   once the child has been reaped). */
 int machine_id_spawn_watch_signal(int watch, int signal);
+
+/* Sends signal to the process group that the child watch holds led, even
+   once the child has been reaped; 0 if it cannot (errno ESRCH when the
+   group has no process left, another where the system cannot). */
+int machine_id_spawn_watch_signal_group(int watch, int signal);
 
 /* waitid on the child that watch holds, with these options. */
 int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options);

@@ -62,6 +62,13 @@ int machine_id_spawn_watch_signal(int watch, int signal) {
   return 0;
 }
 
+int machine_id_spawn_watch_signal_group(int watch, int signal) {
+  (void)watch;
+  (void)signal;
+  errno = ENOSYS;
+  return 0;
+}
+
 int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {
   (void)watch;
   (void)info;

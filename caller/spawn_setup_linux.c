@@ -15,8 +15,9 @@
 
 #include "spawn_setup.h"
 
-/* waitid's P_PIDFD, which C libraries before glibc 2.36 do not name. */
-enum { id_pidfd = 3 };
+/* waitid's P_PIDFD, which C libraries before glibc 2.36 do not name, and
+   pidfd_send_signal's PIDFD_SIGNAL_PROCESS_GROUP (Linux 6.9). */
+enum { id_pidfd = 3, signal_process_group = 4 };
 
 int machine_id_spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
 
@@ -64,6 +65,10 @@ int machine_id_spawn_watch_open(pid_t pid) {
 
 int machine_id_spawn_watch_signal(int watch, int signal) {
   return syscall(SYS_pidfd_send_signal, watch, signal, NULL, 0) == 0;
+}
+
+int machine_id_spawn_watch_signal_group(int watch, int signal) {
+  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, signal_process_group) == 0;
 }
 
 int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {

@@ -7,6 +7,8 @@
 int* __error(void);
 #define errno (*__error())
 
+#define EPERM 1
+#define ESRCH 3
 #define EINTR 4
 #define ECHILD 10
 #define EAGAIN 35

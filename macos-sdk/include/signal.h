@@ -8,6 +8,10 @@
 
 #define SIGKILL 9
 #define SIGSTOP 17
+#define SIGCHLD 20
+
+#define SIG_BLOCK 1
+#define SIG_SETMASK 3
 
 /* How a child ended, as waitid reports it (macOS's layout). */
 union sigval {
@@ -30,7 +34,9 @@ typedef struct siginfo {
 
 int sigemptyset(sigset_t* set);
 int sigfillset(sigset_t* set);
+int sigaddset(sigset_t* set, int number);
 int sigdelset(sigset_t* set, int number);
+int pthread_sigmask(int how, const sigset_t* restrict set, sigset_t* restrict saved);
 int kill(pid_t pid, int number);
 
 #endif

@@ -15,12 +15,16 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +70,75 @@ void record(int kind, pid_t pid) {
 extern "C" int kill(pid_t pid, int signal) noexcept {
   record(signal_sent, pid);
   return static_cast<int>(syscall(SYS_kill, pid, signal));
+}
+
+namespace {
+
+// While a race is staged, each look the library takes at its helper
+// (waitid with WNOHANG | WNOWAIT) ends as in the worst interleaving: a
+// helper found ended is reaped just as waitid returns, and one found
+// running for the end_at_running_look-th time in the call (0: never) ends
+// right after the look and is reaped then: by the caller's SIGCHLD handler
+// in this thread, or by another thread of the caller's, which the look
+// waits for.
+enum stage { stage_nothing, stage_this_thread, stage_another_thread };
+std::atomic<stage> staging{stage_nothing};
+std::atomic<int> end_at_running_look{0};
+std::atomic<int> running_looks{0};
+std::atomic<int> staged{0};
+namespace recycling {
+extern std::atomic<pid_t> last_reaped;
+}
+
+uint64_t monotonic_ms() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
+// The library's waitid() calls, passed on, and where a race is staged made
+// to lose it.
+extern "C" int waitid(idtype_t type, id_t id, siginfo_t* info, int options) {
+  if (syscall(SYS_waitid, type, id, info, options, nullptr) != 0) return -1;
+  const stage how = staging;
+  if (how == stage_nothing || (options & (WNOHANG | WNOWAIT)) != (WNOHANG | WNOWAIT)) return 0;
+  pid_t pid = info->si_pid;
+  if (pid == 0 && ++running_looks == end_at_running_look) {
+    // P_PIDFD (3) holds the helper by descriptor, P_PID by number.
+    const long killed = type == P_PID ? syscall(SYS_kill, id, SIGKILL)
+                                      : syscall(SYS_pidfd_send_signal, id, SIGKILL, nullptr, 0);
+    siginfo_t ended = {};
+    while (killed == 0 && syscall(SYS_waitid, type, id, &ended, WEXITED | WNOWAIT, nullptr) != 0 &&
+           errno == EINTR) {
+    }
+    pid = ended.si_pid;
+  }
+  if (pid == 0) return 0;
+  ++staged;
+  if (how == stage_this_thread) {
+    raise(SIGCHLD);
+  } else {
+    for (int i = 0; i < 2000 && recycling::last_reaped != pid; ++i) usleep(100);
+  }
+  return 0;
+}
+
+// The library's posix_spawn() calls, passed on (posix_spawnp does the same
+// with a path that has a '/'); while reap_when_started is set in a race
+// staged with another thread, the helper is reaped by that thread, and its
+// number taken, before the library can open a pidfd on it.
+std::atomic<bool> reap_when_started{false};
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                           const posix_spawnattr_t* attributes, char* const argv[],
+                           char* const environment[]) {
+  const int spawned = posix_spawnp(pid, path, actions, attributes, argv, environment);
+  if (spawned == 0 && reap_when_started && staging == stage_another_thread) {
+    ++staged;
+    for (int i = 0; i < 20000 && recycling::last_reaped != *pid; ++i) usleep(100);
+  }
+  return spawned;
 }
 
 namespace {
@@ -126,7 +199,7 @@ struct probe_folder {
   probe_folder() {
     char pattern[] = "/tmp/query-test-XXXXXX";
     path = mkdtemp(pattern);
-    for (const char* name : {"probe", "hang", "flood", "exit3", "nulbyte"}) {
+    for (const char* name : {"probe", "hang", "flood", "silent", "exit3", "nulbyte", "writes-on"}) {
       fs::copy_file(PROBE, path / name);
     }
     const std::pair<const char*, const char*> scripts[] = {
@@ -139,12 +212,6 @@ struct probe_folder {
         {"killed", "printf ID; kill -KILL $$"},
         {"exits-3-silently", "exit 3"},
         {"only-nuls", "printf '\\000\\000\\000'"},
-        // Once the helper has ended (a zombie), what it left behind writes
-        // on for seconds, without a pause.
-        {"descendant-writes-on",
-         "p=$$; (while s=$(cut -d' ' -f3 /proc/$p/stat 2>/dev/null) && [ \"$s\" != Z ]; do "
-         "sleep 0.001; done; i=0; while [ $i -lt 1500 ]; do printf x; sleep 0.002; "
-         "i=$((i+1)); done) & echo $! >>\"$PROBE_PID_FILE\"; printf ID"},
     };
     for (const auto& [name, body] : scripts) {
       std::ofstream(path / name) << "#!/bin/sh\n" << body << "\n";
@@ -246,27 +313,68 @@ std::string inherited_by_a_program_started_here(const fs::path& report) {
   return fds == std::string::npos ? "(" + text + ")" : text.substr(fds);
 }
 
-TEST(query, a_thread_that_starts_programs_meanwhile_inherits_none_of_the_calls_descriptors) {
-  const fs::path report = folder().path / "inherited";
-  const std::string before = inherited_by_a_program_started_here(report);
-  std::atomic<bool> done{false};
-  std::vector<std::string> leaks;
-  std::thread starter([&] {
-    for (int i = 0; i < 200; ++i) {
-      const std::string seen = inherited_by_a_program_started_here(report);
-      if (seen != before) leaks.push_back(seen);
+// What a caller in a child process saw while one thread started programs
+// and another made calls, until both had done enough of it at once.
+struct overlap {
+  int calls, starts, failed_calls, leaks;
+  char before[256], leak[256];
+};
+
+overlap start_programs_during_calls(bool close_standard, const fs::path& report) {
+  overlap o = {};
+  int result[2];
+  if (pipe2(result, O_CLOEXEC) != 0) return o;
+  const pid_t caller = fork();
+  if (caller == 0) {
+    close(result[0]);
+    if (close_standard) {
+      for (int fd = 0; fd <= 2; ++fd) close(fd);
     }
-    done = true;
-  });
-  int calls = 0;
-  while (!done) {
-    EXPECT_EQ(query(probe()).status, machine_id_read);
-    ++calls;
+    const std::string before = inherited_by_a_program_started_here(report);
+    std::snprintf(o.before, sizeof o.before, "%s", before.c_str());
+    std::atomic<int> calls{0};
+    std::atomic<bool> done{false};
+    // Counts, not a time window, make the overlap: a busy machine only
+    // makes it last longer (at most 20 s).
+    std::thread starter([&] {
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while ((o.starts < 200 || calls < 20) && std::chrono::steady_clock::now() < give_up) {
+        const std::string seen = inherited_by_a_program_started_here(report);
+        ++o.starts;
+        if (seen != before && o.leaks++ == 0)
+          std::snprintf(o.leak, sizeof o.leak, "%s", seen.c_str());
+      }
+      done = true;
+    });
+    while (!done) {
+      if (query(probe()).status != machine_id_read) ++o.failed_calls;
+      ++calls;
+    }
+    starter.join();
+    o.calls = calls;
+    (void)!write(result[1], &o, sizeof o);
+    _exit(0);
   }
-  starter.join();
-  EXPECT_GT(calls, 10);
-  EXPECT_TRUE(leaks.empty()) << leaks.size() << " programs inherited more than [" << before
-                             << "], e.g. [" << leaks.front() << "]";
+  close(result[1]);
+  if (caller > 0 && read(result[0], &o, sizeof o) != static_cast<ssize_t>(sizeof o)) o = {};
+  close(result[0]);
+  while (caller > 0 && waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return o;
+}
+
+// With 0-2 closed the call's pipe and null device are first made there,
+// and must still be moved above them closing on exec.
+TEST(query, a_thread_that_starts_programs_meanwhile_inherits_none_of_the_calls_descriptors) {
+  for (const bool close_standard : {false, true}) {
+    const overlap o = start_programs_during_calls(close_standard, folder().path / "inherited");
+    const char* which = close_standard ? "0-2 closed" : "0-2 open";
+    EXPECT_GE(o.calls, 20) << which;
+    EXPECT_GE(o.starts, 200) << which;
+    EXPECT_EQ(o.failed_calls, 0) << which;
+    EXPECT_EQ(o.leaks, 0) << which << ": programs inherited more than [" << o.before << "], e.g. ["
+                          << o.leak << "]";
+  }
 }
 
 // The processors this thread may use.
@@ -347,6 +455,23 @@ TEST(query, a_bare_name_is_the_file_beside_the_caller_never_one_in_the_working_d
   EXPECT_FALSE(fs::exists(planted / "only-planted.ran"));
 }
 
+// A bare name is put after the caller's folder in a PATH_MAX buffer: one of
+// exactly the room left (no byte for the NUL) does not fit.
+TEST(query, a_bare_name_fits_only_with_room_for_its_nul_beside_the_caller) {
+  const size_t folder_length = fs::canonical("/proc/self/exe").parent_path().string().size() + 1;
+  const size_t room = PATH_MAX - folder_length;
+  const struct {
+    size_t length;
+    machine_id_status expected;  // the name that fits names no file
+  } cases[] = {{room - 1, machine_id_not_started},
+               {room, machine_id_bad_argument},
+               {room + 1, machine_id_bad_argument}};
+  for (const auto& t : cases) {
+    EXPECT_EQ(query(std::string(t.length, 'n'), 16).status, t.expected)
+        << t.length << " of " << room;
+  }
+}
+
 struct failure_case {
   const char* name;
   const char* helper;  // in the probe folder
@@ -378,17 +503,120 @@ TEST_P(failure, is_reported_as_what_it_is_and_leaves_nothing_behind) {
 // The helper's end is seen while a process it left behind writes on: what
 // the helper wrote is the identifier, not seconds of what followed it.
 TEST(query, a_descendant_writing_on_after_the_helpers_end_is_not_waited_for) {
-  const fs::path pid_file = folder().path / "descendant-writes-on.pid";
+  const fs::path pid_file = folder().path / "writes-on.pid";
   setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
-  const query_result r = query((folder().path / "descendant-writes-on").string(), 4096, 10000);
+  const query_result r = query((folder().path / "writes-on").string(), 400000, 10000);
   unsetenv("PROBE_PID_FILE");
   ASSERT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
   ASSERT_EQ(r.out.substr(0, 2), "ID");
   const std::string after = r.out.substr(2);
   EXPECT_EQ(after.find_first_not_of('x'), std::string::npos) << r.out;
-  // The descendant writes 1,500 bytes in all; the call took what came
-  // before the helper's end was seen.
-  EXPECT_LT(after.size(), 1000u) << "read on past the helper's end";
+  // The descendant writes 300,000 bytes in all, one at a time without a
+  // pause; the call took what came before the helper's end was seen.
+  EXPECT_LT(after.size(), 150000u) << "read on past the helper's end";
+  EXPECT_TRUE(no_children_left());
+  for (const pid_t pid : pids_in(pid_file)) {
+    EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
+  }
+}
+
+// Paths with a directory of PATH_MAX - 1 bytes, which the system may take,
+// and of PATH_MAX bytes, which leave no room for the NUL.
+std::string path_of_length(size_t length) {
+  const std::string start = (folder().path / "").string();
+  return start + std::string(length - start.size(), 'p');
+}
+const std::string just_fits = path_of_length(PATH_MAX - 1);
+const std::string does_not_fit = path_of_length(PATH_MAX);
+
+std::atomic<int> children_ended{0};
+void count_child(int) { ++children_ended; }
+
+// The library holds SIGCHLD back in the calling thread during a call only:
+// on every way out the thread's mask is as it was, and a SIGCHLD that came
+// meanwhile reaches the caller's handler then.
+TEST(query, the_calling_threads_signal_mask_is_given_back_on_every_way_out) {
+  struct sigaction counter = {}, saved_action = {};
+  counter.sa_handler = count_child;
+  counter.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &counter, &saved_action);
+  const struct {
+    const char* helper;
+    size_t capacity;
+    uint32_t timeout_ms;
+    machine_id_status expected;
+  } cases[] = {
+      {"probe", 1024, 10000, machine_id_read},
+      {"no-such-helper", 64, 10000, machine_id_not_started},
+      {"hang", 64, 50, machine_id_timed_out},
+      {"flood", 64, 10000, machine_id_too_long},
+      {"exit3", 64, 10000, machine_id_failed},
+  };
+  for (const bool already_blocked : {false, true}) {
+    sigset_t before, after, child_signal;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    pthread_sigmask(already_blocked ? SIG_BLOCK : SIG_UNBLOCK, &child_signal, &before);
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    for (const auto& t : cases) {
+      children_ended = 0;
+      EXPECT_EQ(query((folder().path / t.helper).string(), t.capacity, t.timeout_ms).status,
+                t.expected)
+          << t.helper;
+      pthread_sigmask(SIG_SETMASK, nullptr, &after);
+      EXPECT_EQ(sigismember(&after, SIGCHLD), sigismember(&before, SIGCHLD)) << t.helper;
+      // (A helper that could not be started may still have been a child.)
+      if (already_blocked || t.expected != machine_id_not_started)
+        EXPECT_EQ(children_ended > 0, !already_blocked) << t.helper;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &child_signal, nullptr);
+  }
+  sigaction(SIGCHLD, &saved_action, nullptr);
+}
+
+uint64_t nanoseconds(clockid_t clock) {
+  struct timespec t;
+  clock_gettime(clock, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// Once the helper's output has ended the call waits for the helper alone:
+// it sleeps, and does not poll a pipe that is ready for good.
+TEST(query, waiting_for_a_helper_that_closed_its_output_takes_almost_no_processor_time) {
+  const fs::path pid_file = folder().path / "no-spin.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  const uint64_t wall = nanoseconds(CLOCK_MONOTONIC), cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  const query_result r = query((folder().path / "close-and-stay").string(), 64, 500);
+  const uint64_t cpu_used = nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+  const uint64_t wall_used = nanoseconds(CLOCK_MONOTONIC) - wall;
+  unsetenv("PROBE_PID_FILE");
+  EXPECT_EQ(r.status, machine_id_timed_out);
+  EXPECT_LT(cpu_used, wall_used / 10)
+      << cpu_used / 1000 << " us of processor time in " << wall_used / 1000 << " us";
+}
+
+volatile sig_atomic_t alarms = 0;
+void count_alarm(int) { ++alarms; }
+
+// A signal every 0.5 ms cuts every wait short: the helper's end is still
+// looked for, and what it wrote read at once, while what it left behind
+// holds stdout silently.
+TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unseen) {
+  const fs::path pid_file = folder().path / "frequent-signals.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  struct sigaction counter = {}, saved = {};
+  counter.sa_handler = count_alarm;
+  sigaction(SIGALRM, &counter, &saved);
+  alarms = 0;
+  const struct itimerval every = {{0, 500}, {0, 500}}, off = {};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  const query_result r = query((folder().path / "descendant").string(), 64, 3000);
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &saved, nullptr);
+  unsetenv("PROBE_PID_FILE");
+  EXPECT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
+  EXPECT_EQ(r.out, "ID");
+  EXPECT_GT(alarms, 0);
   EXPECT_TRUE(no_children_left());
   for (const pid_t pid : pids_in(pid_file)) {
     EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
@@ -400,6 +628,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         failure_case{"missing", "no-such-helper", 64, 10000, machine_id_not_started, ""},
         failure_case{"a_folder", "a folder", 64, 10000, machine_id_not_started, ""},
+        failure_case{"a_path_that_just_fits", just_fits.c_str(), 64, 10000, machine_id_not_started,
+                     ""},
+        failure_case{"a_path_that_does_not_fit", does_not_fit.c_str(), 64, 10000,
+                     machine_id_bad_argument, ""},
         failure_case{"hangs", "hang", 64, 300, machine_id_timed_out, ""},
         failure_case{"closes_stdout_and_stays", "close-and-stay", 64, 300, machine_id_timed_out,
                      ""},
@@ -419,8 +651,62 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"writes_only_nuls", "only-nuls", 64, 10000, machine_id_failed, ""}),
     [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
 
-std::atomic<int> children_ended{0};
-void count_child(int) { ++children_ended; }
+// Makes waitid on a pidfd (P_PIDFD, 3) fail with error in this process and
+// all it starts: EINVAL as on Linux 5.3, which has pidfd_open but not that,
+// ENOSYS or EPERM as a sandbox's filter may.
+bool refuse_waitid_on_a_pidfd(int error) {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  siginfo_t info;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
+         syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == error;
+}
+
+// However waitid on the pidfd is refused, the helper is still waited for by
+// its process ID: it is reaped, and what it left holding stdout is ended.
+TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhere) {
+  for (const int error : {EINVAL, ENOSYS, EPERM}) {
+    const fs::path pid_file = folder().path / ("refused-wait-" + std::to_string(error) + ".pid");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      close(report[0]);
+      // status, then whether no child is left and all it started has ended
+      int result[3] = {-1, 0, 0};
+      if (refuse_waitid_on_a_pidfd(error)) {
+        setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+        result[0] = query((folder().path / "descendant").string(), 64, 3000).status;
+        result[1] = no_children_left();
+        result[2] = 1;
+        for (const pid_t pid : pids_in(pid_file)) result[2] &= has_ended(pid);
+      }
+      (void)!write(report[1], result, sizeof result);
+      _exit(0);
+    }
+    close(report[1]);
+    int result[3] = {-2, 0, 0};
+    const ssize_t got = read(report[0], result, sizeof result);
+    close(report[0]);
+    while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+    if (result[0] == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+    EXPECT_EQ(result[0], machine_id_read) << strerror(error);
+    EXPECT_TRUE(result[1]) << strerror(error) << ": the helper was not reaped";
+    EXPECT_TRUE(result[2]) << strerror(error) << ": what it started still runs";
+  }
+}
 
 // Makes every signal this process sends fail with EPERM, as for a helper
 // that has made itself another user's.
@@ -547,6 +833,242 @@ TEST(query, a_caller_that_reaps_its_own_children_gets_no_signal_sent_to_a_reaped
   EXPECT_TRUE(no_children_left());
 }
 
+bool pidfd_refused = false;  // --no-pidfd
+
+// A process that takes the number of every child the caller reaps and
+// leads a process group of that number, as a shell's next job would. The
+// numbers are taken by a process of the test's own, so the processes that
+// take them are not the caller's children.
+namespace recycling {
+
+int last_pid = -1;             // /proc/sys/kernel/ns_last_pid of this PID namespace
+int request = -1, reply = -1;  // to and from the taker
+pid_t taker = 0;
+std::atomic<int> took_the_number{0};
+std::atomic<pid_t> last_reaped{0};
+std::atomic<bool> on{false};
+
+// The taker: for each number asked, a process of that number, leading its
+// own group, that waits to be ended; at the end, how many of them some
+// other signal than the test's SIGTERM ended.
+[[noreturn]] void take_numbers() {
+  std::vector<pid_t> taken;
+  for (pid_t pid; read(request, &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid);) {
+    const std::string text = std::to_string(pid - 1);
+    pid_t r = -1;
+    if (pwrite(last_pid, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+      r = fork();
+      if (r == 0) {
+        setpgid(0, 0);
+        for (;;) pause();
+      }
+    }
+    if (r > 0) taken.push_back(r);
+    (void)!write(reply, &r, sizeof r);
+  }
+  int signalled = 0;
+  for (const pid_t pid : taken) {
+    int status = 0;
+    syscall(SYS_kill, pid, SIGTERM);
+    if (waitpid(pid, &status, 0) != pid || !WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM)
+      ++signalled;
+  }
+  (void)!write(reply, &signalled, sizeof signalled);
+  _exit(0);
+}
+
+// Has the taker take pid's number at once (async-signal-safe).
+void hand_on(pid_t pid) {
+  pid_t taken = -1;
+  if (write(request, &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid) &&
+      read(reply, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken) && taken == pid) {
+    ++took_the_number;
+  }
+  last_reaped = pid;
+}
+
+// The caller's SIGCHLD handler: reaps every child and hands its number on.
+void reap_and_recycle(int) {
+  const int saved = errno;
+  for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+    if (pid != taker && on) hand_on(pid);
+  }
+  errno = saved;
+}
+
+struct outcome {
+  int calls, staged, took_the_number, signalled, setup;  // setup: 0, or why it could not run
+};
+
+// Runs as process 1 of its own PID namespace: many calls whose helper is
+// reaped, by a SIGCHLD handler or by another thread, at the worst moments,
+// and its number taken at once.
+outcome race(bool from_another_thread) {
+  outcome o = {};
+  int to_taker[2], from_taker[2];
+  last_pid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  if (last_pid < 0 || pipe2(to_taker, O_CLOEXEC) != 0 || pipe2(from_taker, O_CLOEXEC) != 0) {
+    o.setup = 1;
+    return o;
+  }
+  taker = fork();
+  if (taker == 0) {
+    request = to_taker[0];
+    reply = from_taker[1];
+    close(to_taker[1]);
+    close(from_taker[0]);
+    take_numbers();
+  }
+  request = to_taker[1];
+  reply = from_taker[0];
+  close(to_taker[0]);
+  close(from_taker[1]);
+  // The taker takes a reaped number: checked once with a child of the test's.
+  const pid_t first = fork();
+  if (first == 0) _exit(0);
+  if (first > 0 && waitpid(first, nullptr, 0) == first) hand_on(first);
+  if (taker < 0 || took_the_number != 1) o.setup = 2;
+
+  std::atomic<bool> stop{false};
+  std::thread reaper;
+  if (from_another_thread) {
+    reaper = std::thread([&] {
+      while (!stop) {
+        const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+        if (pid > 0 && pid != taker) hand_on(pid);
+        if (pid <= 0) usleep(50);
+      }
+    });
+  } else {
+    struct sigaction reaper_action = {};
+    reaper_action.sa_handler = reap_and_recycle;
+    reaper_action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &reaper_action, nullptr);
+  }
+  // Which running look ends the helper: the last before it is signalled,
+  // the second (the first checks the pidfd just opened, or without one
+  // comes as the output is first read).
+  const int last_look = 2;
+  const struct {
+    const char* helper;
+    size_t capacity;
+    uint32_t timeout_ms;
+    int end_at_running_look;
+    bool reap_when_started;
+  } cases[] = {
+      {"probe", 1024, 10000, 0, false},        // found ended: the group kill
+      {"flood", 64, 10000, last_look, false},  // too long: ends as it is about to be signalled
+      {"hang", 1024, 20, pidfd_refused ? 0 : last_look, false},  // outruns the call: the same
+      {"silent", 64, 300, 0, true},  // ends at once: reaped before a pidfd holds it
+  };
+  on = true;
+  staging = from_another_thread ? stage_another_thread : stage_this_thread;
+  // A count of calls, bounded in time only against a machine far too busy.
+  const uint64_t give_up = monotonic_ms() + 10000;
+  for (int i = 0; o.setup == 0 && i < 60 && monotonic_ms() < give_up; ++i) {
+    const auto& t = cases[i % std::size(cases)];
+    end_at_running_look = t.end_at_running_look;
+    running_looks = 0;
+    reap_when_started = t.reap_when_started;
+    (void)query((folder().path / t.helper).string(), t.capacity, t.timeout_ms);
+    ++o.calls;
+  }
+  staging = stage_nothing;
+  reap_when_started = false;
+  on = false;
+  stop = true;
+  if (reaper.joinable()) reaper.join();
+  signal(SIGCHLD, SIG_DFL);
+  close(request);
+  if (read(reply, &o.signalled, sizeof o.signalled) != static_cast<ssize_t>(sizeof o.signalled))
+    o.setup = 2;
+  o.staged = staged;
+  o.took_the_number = took_the_number - 1;
+  return o;
+}
+
+}  // namespace recycling
+
+// Writes text to a /proc file of this process; whether it was all taken.
+bool write_file(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  const bool written =
+      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) close(fd);
+  return written;
+}
+
+// The race between the library and a caller that reaps its own children,
+// made to happen on every call: the helper is reaped as a look at it
+// returns, or right after a look found it running, and a process takes its
+// number and group at once. None of those processes may receive a signal.
+// A SIGCHLD handler in the calling thread is held back by the library; a
+// thread that reaps is held off only by a pidfd (Linux 6.9 for the group).
+TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_took_the_number) {
+  folder();
+  for (const bool from_another_thread : {false, true}) {
+    const char* which = from_another_thread ? "reaped by another thread" : "reaped by a handler";
+    if (from_another_thread && pidfd_refused) continue;  // without a pidfd that stays open
+    int report[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    const pid_t outer = fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+      // A PID namespace of its own (inside a user namespace when not root),
+      // whose numbers only this test hands out.
+      recycling::outcome o = {};
+      const uid_t uid = geteuid();
+      const gid_t gid = getegid();
+      if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_file("/proc/self/setgroups", "deny") ||
+                       !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                       !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+        o.setup = 3;
+      } else if (unshare(CLONE_NEWPID) != 0) {
+        o.setup = 4;
+      } else {
+        const pid_t inner = fork();
+        if (inner == 0) {
+          o = recycling::race(from_another_thread);
+          (void)!write(report[1], &o, sizeof o);
+          _exit(0);
+        }
+        if (inner < 0) o.setup = 5;
+        while (inner > 0 && waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        if (inner > 0) _exit(0);
+      }
+      (void)!write(report[1], &o, sizeof o);
+      _exit(0);
+    }
+    close(report[1]);
+    recycling::outcome o = {-1, 0, 0, 0, 0};
+    const ssize_t got = read(report[0], &o, sizeof o);
+    close(report[0]);
+    while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << which;
+    const char* why[] = {"",
+                         "ns_last_pid cannot be written in a PID namespace of its own",
+                         "a reaped number could not be handed on",
+                         "no user namespace",
+                         "no PID namespace",
+                         "no process in the PID namespace"};
+    if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why[o.setup];
+    EXPECT_GE(o.calls, 30) << which;
+    // Each call's helper was reaped by the caller at the worst moment (a
+    // thread also reaps some sooner, or loses some to the library), and
+    // the number taken.
+    if (from_another_thread) {
+      EXPECT_GT(o.took_the_number, o.calls / 4) << which << ": few numbers were taken";
+    } else {
+      EXPECT_GE(o.staged, o.calls) << which << ": the race was not staged on every call";
+    }
+    EXPECT_EQ(o.signalled, 0) << which << ": " << o.signalled
+                              << " processes that took a reaped number were signalled in "
+                              << o.calls << " calls (" << o.took_the_number << " numbers taken)";
+  }
+}
+
 TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
   std::vector<int32_t> seen;
   for (int i = 0; i < 20000; ++i) {
@@ -583,35 +1105,18 @@ bool refuse_pidfd_open() {
          syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
 }
 
-// Makes waitid on a pidfd (P_PIDFD, 3) fail with EINVAL in this process
-// and all it starts, as on Linux 5.3, which has pidfd_open but not that.
-bool refuse_waitid_on_a_pidfd() {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-  siginfo_t info;
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
-         syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == EINVAL;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (argc == 2 && std::strcmp(argv[1], "--no-pidfd") == 0) {
+    pidfd_refused = true;
     if (!refuse_pidfd_open()) {
       std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
       return 77;
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
-    if (!refuse_waitid_on_a_pidfd()) {
+    if (!refuse_waitid_on_a_pidfd(EINVAL)) {
       std::fprintf(stderr, "this system will not make waitid on a pidfd fail (no seccomp filters)\n");
       return 77;
     }

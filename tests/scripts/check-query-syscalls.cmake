@@ -3,8 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 
 # How machine-id, through the caller library, holds the helper: through a
 # pidfd it polls together with the pipe, with no sleeping; the helper itself
-# signalled only through the pidfd, its process group killed while its
-# zombie keeps the group's ID, then reaped. Once for an accepted call and
+# signalled only through the pidfd, its process group killed (through the
+# pidfd from Linux 6.9, else by its ID while its zombie keeps it), then
+# reaped. Once for an accepted call and
 # once for a helper that outruns the timeout.
 #   -DSTRACE= -DMACHINE_ID= -DHELPER= -DPROBE=probe program (named hang, never ends) -DWORK_DIR=
 set(calls pidfd_open,pidfd_send_signal,waitid,wait4,kill,nanosleep,clock_nanosleep,poll)
@@ -30,14 +31,15 @@ function(check_call what expected_status signalled)
     if(NOT trace MATCHES "waitid\\(P_PIDFD, ${fd}, [^\n]*WNOWAIT")
       string(APPEND problems "\n  how the helper ended is not learnt through the pidfd before reaping")
     endif()
-    if(NOT trace MATCHES "kill\\(-${pid}, SIGKILL\\)[^\n]*\nwait4\\(${pid},")
+    set(group "(pidfd_send_signal\\(${fd}, SIGKILL, NULL, (0x4|PIDFD_SIGNAL_PROCESS_GROUP)\\)|kill\\(-${pid}, SIGKILL\\))")
+    if(NOT trace MATCHES "${group}[^\n]*\nwait4\\(${pid},")
       string(APPEND problems "\n  the group is not killed just before the helper is reaped")
     endif()
     if(trace MATCHES "kill\\(${pid},")
       string(APPEND problems "\n  the helper signalled by its process ID")
     endif()
     set(sent FALSE)
-    if(trace MATCHES "pidfd_send_signal\\(${fd}, SIGKILL")
+    if(trace MATCHES "pidfd_send_signal\\(${fd}, SIGKILL, NULL, 0\\)")
       set(sent TRUE)
     endif()
     if(NOT sent STREQUAL signalled)

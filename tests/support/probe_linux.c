@@ -4,7 +4,9 @@
    signals it ignores and blocks, and its open descriptors. Named "hang" it
    never ends, "flood" it writes without end, "silent" it writes nothing,
    "exit3" it writes a word and exits with status 3, "nulbyte" it writes text
-   with a NUL byte inside. PROBE_PID_FILE, when set, gets its process ID
+   with a NUL byte inside, "writes-on" it writes a word and leaves a process
+   that, once the probe has ended, writes 300,000 bytes one at a time
+   without a pause. PROBE_PID_FILE, when set, gets its process ID
    first, on a line of its own. */
 
 #define _GNU_SOURCE
@@ -53,6 +55,30 @@ int main(int argc, char** argv) {
   if (named(argv[0], "exit3")) {
     fputs("word", stdout);
     return 3;
+  }
+  if (named(argv[0], "writes-on")) {
+    /* The pipe's end reaches the descendant when the probe has ended. */
+    int ended[2];
+    if (pipe(ended) != 0) return 1;
+    const pid_t descendant = fork();
+    if (descendant < 0) return 1;
+    if (descendant == 0) {
+      close(ended[1]);
+      char byte;
+      while (read(ended[0], &byte, 1) > 0) {
+      }
+      for (int i = 0; i < 300000; ++i) {
+        if (write(1, "x", 1) != 1) break;
+      }
+      _exit(0);
+    }
+    FILE* f = pid_file != NULL ? fopen(pid_file, "a") : NULL;
+    if (f != NULL) {
+      fprintf(f, "%ld\n", (long)descendant);
+      fclose(f);
+    }
+    fputs("ID", stdout);
+    return 0;
   }
   if (named(argv[0], "nulbyte")) {
     fwrite("abc\0def", 1, 7, stdout);

@@ -60,6 +60,27 @@ TEST(fresh_challenge, the_band_is_agreed_and_the_next_wider_one_is_not) {
                machine_id_challenge_agreed(static_cast<int32_t>(-2 * half)));
 }
 
+// The band as the draws show it, lowest to highest, against the exact
+// formula worked out here in 64 bits: every challenge it can give is agreed.
+TEST(fresh_challenge, every_challenge_it_can_draw_has_an_exact_response_that_fits) {
+  int32_t ends[2] = {0, 0};
+  for (int end = 0; end < 2; ++end) {
+    random_script = {};
+    random_script.bytes = std::vector<std::uint8_t>(bytes_needed, end == 0 ? 0x00 : 0xFF);
+    ASSERT_EQ(machine_id_fresh_challenge(&ends[end]), 1);
+  }
+  const auto exact = [](int64_t c) {
+    return ((c ^ int64_t{MACHINE_ID_FIRST_MASK}) * int64_t{MACHINE_ID_MULTIPLIER} ^
+            int64_t{MACHINE_ID_SECOND_MASK}) +
+           int64_t{MACHINE_ID_ADDEND} + c;
+  };
+  const auto fits = [&](int64_t c) { return exact(c) >= INT32_MIN && exact(c) <= INT32_MAX; };
+  // Every challenge of a narrow band, a spread and both ends of a wide one.
+  const int64_t step = ends[1] - int64_t{ends[0]} < (int64_t{1} << 22) ? 1 : 4099;
+  for (int64_t c = ends[0]; c <= ends[1]; c += step) ASSERT_TRUE(fits(c)) << c;
+  EXPECT_TRUE(fits(ends[1])) << ends[1];
+}
+
 TEST(fresh_challenge, a_failing_source_gives_no_challenge) {
   random_script = {};
   random_script.fails = true;
