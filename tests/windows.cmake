@@ -68,6 +68,7 @@ add_test(NAME pe.machine-id
 # folder's name.
 add_executable(probe-helper support/probe_windows.c)
 target_link_options(probe-helper PRIVATE -static)
+target_compile_definitions(probe-helper PRIVATE _WIN32_WINNT=0x0601)  # FILE_NAME_INFO
 add_test(NAME machine-id.wine
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
@@ -86,5 +87,6 @@ target_link_options(query-check PRIVATE -static -municode)
 add_test(NAME query.wine
   COMMAND query-check "Z:${CMAKE_CURRENT_BINARY_DIR}/query-check")
 # A process left running would keep the test's output open: end it in time.
-set_tests_properties(query.wine PROPERTIES TIMEOUT 300
+# A program that faults under Wine still exits 0: passed only by its last line.
+set_tests_properties(query.wine PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "(^|\n)0 failed\n"
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")

@@ -17,7 +17,7 @@ set(newer_than_xp
 # runtime's start-up asks of kernel32. One not in either list fails the
 # check, so that a newer function cannot raise the floor unnoticed.
 set(xp_or_older
-  AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
+  AssignProcessToJobObject CloseHandle ConnectNamedPipe CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
   GetExitCodeProcess GetModuleFileNameW GetOverlappedResult SetInformationJobObject
   WaitForMultipleObjects
