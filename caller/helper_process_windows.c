@@ -88,31 +88,22 @@ static void append_hex(wchar_t* name, size_t* at, DWORD value) {
   }
 }
 
-/* Whether the one client of read_end is the write end just opened: one
-   instance only, so it is, unless the name had been taken before us by a
-   pipe of someone else's, which the client then reached. (Some systems take
-   FILE_FLAG_FIRST_PIPE_INSTANCE and go on when the name is taken.) */
-static int reached_own_instance(HANDLE read_end, HANDLE event) {
-  OVERLAPPED listening;
-  ZeroMemory(&listening, sizeof listening);
-  listening.hEvent = event;
-  if (ConnectNamedPipe(read_end, &listening)) return 0; /* a client just now: not ours */
-  const DWORD error = GetLastError();
-  if (error == ERROR_IO_PENDING) {
-    DWORD unused = 0;
-    CancelIoEx(read_end, &listening);
-    GetOverlappedResult(read_end, &listening, &unused, TRUE);
-  }
-  return error == ERROR_PIPE_CONNECTED;
+/* Whether the pipe's one instance is read_end: one made before ours under
+   the same name would take the client end. (Not every system refuses the
+   name to FILE_FLAG_FIRST_PIPE_INSTANCE; none adds an instance past ours,
+   the first, which allows one.) */
+static int only_instance(HANDLE read_end) {
+  DWORD instances = 0;
+  return GetNamedPipeHandleStateW(read_end, NULL, &instances, NULL, NULL, NULL, 0) &&
+         instances == 1;
 }
 
 /* A pipe from the helper: the read end overlapped and not inheritable, the
    write end inheritable. The name is this call's own, with 128 random bits
    that no other process can guess ahead and take; an instance of it already
-   there (FILE_FLAG_FIRST_PIPE_INSTANCE), or a client in before us (one
-   instance only), makes the next try take another. event: a manual-reset
-   event to wait with. */
-static int open_pipe(HANDLE* read_end, HANDLE* write_end, HANDLE event) {
+   there (FILE_FLAG_FIRST_PIPE_INSTANCE, and the count of instances), or a
+   client in before us (one instance only), makes the next try take another. */
+static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
   for (int attempt = 0; attempt < 4; ++attempt) {
     wchar_t name[pipe_name_capacity] = L"\\\\.\\pipe\\machine-id-";
@@ -131,10 +122,11 @@ static int open_pipe(HANDLE* read_end, HANDLE* write_end, HANDLE event) {
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 4096, 0,
         NULL);
     if (*read_end == INVALID_HANDLE_VALUE) continue;
-    *write_end = CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (*write_end != INVALID_HANDLE_VALUE && reached_own_instance(*read_end, event)) return 1;
-    if (*write_end != INVALID_HANDLE_VALUE) CloseHandle(*write_end);
+    if (only_instance(*read_end)) {
+      *write_end = CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+      if (*write_end != INVALID_HANDLE_VALUE) return 1;
+    }
     CloseHandle(*read_end);
   }
   return 0;
@@ -336,15 +328,12 @@ static machine_id_status run(const wchar_t* helper, const char* challenge, const
   r.out = out;
   r.capacity = capacity;
   HANDLE write_end = INVALID_HANDLE_VALUE;
+  if (!open_pipe(&r.pipe, &write_end)) return machine_id_not_started;
   r.overlapped.hEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
-  if (r.overlapped.hEvent == NULL) return machine_id_not_started;
-  if (!open_pipe(&r.pipe, &write_end, r.overlapped.hEvent)) {
-    CloseHandle(r.overlapped.hEvent);
-    return machine_id_not_started;
-  }
   HANDLE job = kill_on_close_job();
   HANDLE process = NULL;
-  const int started = start(file, challenge, response, write_end, job, &process);
+  const int started =
+      r.overlapped.hEvent != NULL && start(file, challenge, response, write_end, job, &process);
   CloseHandle(write_end);
 
   machine_id_status status = machine_id_not_started;
@@ -358,7 +347,7 @@ static machine_id_status run(const wchar_t* helper, const char* challenge, const
     CloseHandle(process);
   }
   if (job != NULL) CloseHandle(job); /* ends whatever the helper started */
-  CloseHandle(r.overlapped.hEvent);
+  if (r.overlapped.hEvent != NULL) CloseHandle(r.overlapped.hEvent);
   CloseHandle(r.pipe);
 
   /* What the helper wrote counts only when it ended with status 0. */

@@ -90,3 +90,13 @@ add_test(NAME query.wine
 # A program that faults under Wine still exits 0: passed only by its last line.
 set_tests_properties(query.wine PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "(^|\n)0 failed\n"
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+
+# The same library with a random source of the test's own, beside the probe:
+# a pipe of the name the call would take, made first, is not the call's.
+add_executable(query-fake-random-check query/query_fake_random_windows.c)
+target_include_directories(query-fake-random-check PRIVATE "${PROJECT_SOURCE_DIR}/caller")
+target_link_libraries(query-fake-random-check PRIVATE machine_id_query)
+target_link_options(query-fake-random-check PRIVATE -static -municode)
+add_test(NAME query-fake-random.wine COMMAND query-fake-random-check)
+set_tests_properties(query-fake-random.wine PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "(^|\n)0 failed\n"
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")

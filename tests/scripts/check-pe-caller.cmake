@@ -17,9 +17,9 @@ set(newer_than_xp
 # runtime's start-up asks of kernel32. One not in either list fails the
 # check, so that a newer function cannot raise the floor unnoticed.
 set(xp_or_older
-  AssignProcessToJobObject CloseHandle ConnectNamedPipe CreateEventW CreateFileW CreateJobObjectW
+  AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
-  GetExitCodeProcess GetModuleFileNameW GetOverlappedResult SetInformationJobObject
+  GetExitCodeProcess GetModuleFileNameW GetNamedPipeHandleStateW GetOverlappedResult SetInformationJobObject
   WaitForMultipleObjects
   GetProcessAffinityMask MultiByteToWideChar PeekNamedPipe ReadFile ResumeThread
   SetHandleInformation SetProcessAffinityMask TerminateProcess WaitForSingleObject
