@@ -13,5 +13,6 @@ void* memchr(const void* bytes, int c, size_t count);
 void* memcpy(void* restrict to, const void* restrict from, size_t count);
 void* memset(void* bytes, int c, size_t count);
 int memcmp(const void* a, const void* b, size_t count);
+char* strerror(int error);
 
 #endif
