@@ -179,13 +179,7 @@ static void check_arguments(void) {
   const struct {
     size_t length;
     int bare, utf8;
-    machine_id_status expected;
-  } lengths[] = {
-      {4096, 0, 0, machine_id_bad_argument},
-      {4097, 0, 0, machine_id_bad_argument},
-      {4096, 0, 1, machine_id_bad_argument},
-      {5000, 1, 0, machine_id_bad_argument},
-  };
+  } lengths[] = {{4096, 0, 0}, {4097, 0, 0}, {4096, 0, 1}, {5000, 1, 0}};
   for (size_t i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
     const size_t n = lengths[i].length;
     size_t at = 0;
@@ -200,7 +194,7 @@ static void check_arguments(void) {
     snprintf(detail, sizeof detail, "%s %s of %u characters: status %d",
              lengths[i].utf8 ? "UTF-8" : "UTF-16", lengths[i].bare ? "bare name" : "path",
              (unsigned)n, (int)status);
-    check(status == lengths[i].expected && out[0] == '\0', "a path that does not fit", detail);
+    check(status == machine_id_bad_argument && out[0] == '\0', "a path that does not fit", detail);
   }
   SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
   check(GetFileAttributesW(pid_file) == INVALID_FILE_ATTRIBUTES, "bad arguments start nothing",
