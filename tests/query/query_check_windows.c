@@ -220,9 +220,13 @@ static void check_handles_and_pair(void) {
   report_of(probe, out, sizeof out);
   check(strstr(out, " | handle not open") != NULL, "the caller's inheritable handle stays out",
         out);
-  /* Detached: no console of its own nor the caller's. (Under Wine a child
-     gets no console window either way.) */
-  check(strstr(out, " | console none") != NULL, "the helper has no console window", out);
+  /* Detached: no console of its own, which a caller with none (a GUI
+     program, as this one is from here on) would see made for each call. */
+  FreeConsole();
+  char detached[2 * path_room];
+  report_of(probe, detached, sizeof detached);
+  check(strstr(out, " | console none") != NULL && strstr(detached, " | console none") != NULL,
+        "the helper has no console", detached);
   /* The pipe's name: this process's ID and 128 random bits. */
   char prefix[64];
   snprintf(prefix, sizeof prefix, " | pipe \\machine-id-%08lx-",

@@ -8,7 +8,7 @@
    "fifteen.exe" and "sixteen.exe" that many bytes, "descendant.exe" it
    starts hang.exe beside it on its own stdout, writes and exits,
    "stuck.exe" it starts hang.exe so and never ends. Its report also says
-   whether it has a console window and the name of the pipe its stdout is.
+   whether it has a console and the name of the pipe its stdout is.
    PROBE_PID_FILE, when set, gets its process ID, and its descendant's. */
 
 #define WIN32_LEAN_AND_MEAN
@@ -102,7 +102,11 @@ int main(int argc, char** argv) {
     const HANDLE h = (HANDLE)(UINT_PTR)strtoul(handle, NULL, 10);
     printf(" | handle %s", GetHandleInformation(h, &flags) ? "open" : "not open");
   }
-  printf(" | console %s", GetConsoleWindow() != NULL ? "window" : "none");
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+  printf(" | console %s",
+         console == INVALID_HANDLE_VALUE && GetConsoleWindow() == NULL ? "none" : "attached");
+  if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
   union {
     FILE_NAME_INFO info;
     char bytes[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH];
