@@ -88,11 +88,21 @@ static void append_hex(wchar_t* name, size_t* at, DWORD value) {
   }
 }
 
+/* Whether the pipe's one instance is read_end: one made before ours under
+   the same name would take the client end. (Not every system refuses the
+   name to FILE_FLAG_FIRST_PIPE_INSTANCE; none adds an instance past ours,
+   the first, which allows one.) */
+static int only_instance(HANDLE read_end) {
+  DWORD instances = 0;
+  return GetNamedPipeHandleStateW(read_end, NULL, &instances, NULL, NULL, NULL, 0) &&
+         instances == 1;
+}
+
 /* A pipe from the helper: the read end overlapped and not inheritable, the
    write end inheritable. The name is this call's own, with 128 random bits
    that no other process can guess ahead and take; an instance of it already
-   there (FILE_FLAG_FIRST_PIPE_INSTANCE), or a client in before us (one
-   instance only), makes the next try take another. */
+   there (FILE_FLAG_FIRST_PIPE_INSTANCE, and the count of instances), or a
+   client in before us (one instance only), makes the next try take another. */
 static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -112,9 +122,11 @@ static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 4096, 0,
         NULL);
     if (*read_end == INVALID_HANDLE_VALUE) continue;
-    *write_end = CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (*write_end != INVALID_HANDLE_VALUE) return 1;
+    if (only_instance(*read_end)) {
+      *write_end = CreateFileW(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+      if (*write_end != INVALID_HANDLE_VALUE) return 1;
+    }
     CloseHandle(*read_end);
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "machine_id_main.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,22 +12,35 @@
 #include "machine_id_derived.h"
 #include "machine_id_query.h"
 
-enum { usage_status = 64, default_timeout_ms = 10000, identifier_capacity = 8192 };
+/* Beyond the library's status numbers, which may grow: usage and output
+   errors (sysexits' EX_USAGE and EX_IOERR). */
+enum { usage_status = 64, output_status = 74 };
+enum { default_timeout_ms = 10000, identifier_capacity = 8192 };
 
 static const char usage[] =
     "usage: machine-id [--app ID] [--timeout MS] [--verbose] HELPER\n"
     "       machine-id --pair [CHALLENGE]\n"
-    "       machine-id --help | --version\n"
+    "       machine-id -h | --help | --version\n"
     "Starts HELPER with a fresh challenge and its response and prints the\n"
     "identifier it writes. A HELPER without a directory is the file of that name\n"
-    "beside machine-id itself. --timeout bounds the whole call (default 10000).\n"
+    "beside machine-id itself. --timeout bounds the whole call: 1 to 4294967295\n"
+    "ms (default 10000; 0 is a usage error).\n"
     "--verbose also tells the challenge and response on stderr. --pair prints a\n"
     "challenge (fresh, or the one given) and its response. --app prints in place\n"
     "of the identifier the one derived for application ID: HMAC-SHA256 keyed by\n"
     "the identifier, over ID, in hex.\n"
     "Exit status: 0 identifier read, 1 refused, 2 not started, 3 timed out,\n"
     "4 too long, 5 the helper failed, 6 no random source, 7 bad argument,\n"
-    "8 crypto failed, 64 usage.\n";
+    "8 crypto failed, 64 usage, 74 stdout could not be written.\n";
+
+/* Flushes stdout: 0, or output_status after saying on stderr why not. */
+static int flushed(void) {
+  errno = 0;
+  if (fflush(stdout) == 0 && !ferror(stdout)) return 0;
+  fprintf(stderr, "machine-id: cannot write to stdout: %s\n",
+          errno != 0 ? strerror(errno) : "write error");
+  return output_status;
+}
 
 static int usage_error(void) {
   fputs(usage, stderr);
@@ -62,7 +76,7 @@ static int print_pair(int argc, char** argv, int at) {
   int32_t challenge = (int32_t)given;
   if (at == argc && !machine_id_fresh_challenge(&challenge)) return no_random();
   printf("%ld %ld\n", (long)challenge, (long)machine_id_response(challenge));
-  return fflush(stdout) == 0 ? 0 : 1;
+  return flushed();
 }
 
 int machine_id_main(int argc, char** argv) {
@@ -70,13 +84,13 @@ int machine_id_main(int argc, char** argv) {
   int verbose = 0;
   const char* app = NULL;
   int at = 1;
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
     fputs(usage, stdout);
-    return fflush(stdout) == 0 ? 0 : 1;
+    return flushed();
   }
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
     puts("machine-id " MACHINE_ID_VERSION);
-    return fflush(stdout) == 0 ? 0 : 1;
+    return flushed();
   }
   if (at < argc && strcmp(argv[at], "--pair") == 0) return print_pair(argc, argv, at + 1);
   for (; at < argc && strncmp(argv[at], "--", 2) == 0; ++at) {
@@ -109,5 +123,5 @@ int machine_id_main(int argc, char** argv) {
     return (int)status;
   }
   printf("%s\n", identifier);
-  return fflush(stdout) == 0 ? 0 : 1;
+  return flushed();
 }

@@ -105,6 +105,23 @@ add_test(NAME macho.runner-refuses-other-libraries
 set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
   PASS_REGULAR_EXPRESSION "_fputs is bound to /usr/lib/libother.dylib, which has no stand-in here")
 
+# The runner binds a lazy import only for the program's own stub helper,
+# which passes its __dyld_private: a copy whose helper passes an address in
+# __TEXT is refused; the program as linked prints its line.
+add_executable(lazy-call macos/lazy_call.c)
+macos_slice(lazy-call x86_64)
+set(misplaced "${CMAKE_CURRENT_BINARY_DIR}/lazy-call-misplaced")
+add_custom_command(TARGET lazy-call POST_BUILD
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/misplace_dyld_private.py"
+          $<TARGET_FILE:lazy-call> "${misplaced}"
+  VERBATIM)
+add_test(NAME macho.runner-binds-lazily COMMAND "${runner_x86_64}" $<TARGET_FILE:lazy-call>)
+add_test(NAME macho.runner-checks-dyld-private COMMAND "${runner_x86_64}" "${misplaced}")
+set_tests_properties(macho.runner-binds-lazily PROPERTIES TIMEOUT 60
+  PASS_REGULAR_EXPRESSION "^bound lazily\n$")
+set_tests_properties(macho.runner-checks-dyld-private PROPERTIES TIMEOUT 60
+  PASS_REGULAR_EXPRESSION "stub helper passed no __dyld_private")
+
 add_test(NAME package.contents
   COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
           "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"

@@ -82,6 +82,7 @@ add_test(NAME pe.machine-id
 # folder's name.
 add_executable(probe-helper support/probe_windows.c)
 target_link_options(probe-helper PRIVATE -static)
+target_compile_definitions(probe-helper PRIVATE _WIN32_WINNT=0x0601)  # FILE_NAME_INFO
 add_test(NAME machine-id.wine
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
@@ -100,7 +101,18 @@ target_link_options(query-check PRIVATE -static -municode)
 add_test(NAME query.wine
   COMMAND query-check "Z:${CMAKE_CURRENT_BINARY_DIR}/query-check")
 # A process left running would keep the test's output open: end it in time.
-set_tests_properties(query.wine PROPERTIES TIMEOUT 300
+# A program that faults under Wine still exits 0: passed only by its last line.
+set_tests_properties(query.wine PROPERTIES TIMEOUT 300 PASS_REGULAR_EXPRESSION "(^|\n)0 failed\n"
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+
+# The same library with a random source of the test's own, beside the probe:
+# a pipe of the name the call would take, made first, is not the call's.
+add_executable(query-fake-random-check query/query_fake_random_windows.c)
+target_include_directories(query-fake-random-check PRIVATE "${PROJECT_SOURCE_DIR}/caller")
+target_link_libraries(query-fake-random-check PRIVATE machine_id_query)
+target_link_options(query-fake-random-check PRIVATE -static -municode)
+add_test(NAME query-fake-random.wine COMMAND query-fake-random-check)
+set_tests_properties(query-fake-random.wine PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "(^|\n)0 failed\n"
+  FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 include(derived.cmake)

@@ -14,6 +14,7 @@ extern FILE* __stderrp;
 
 int fputs(const char* restrict text, FILE* restrict stream);
 int fflush(FILE* stream);
+int ferror(FILE* stream);
 int puts(const char* text);
 int printf(const char* restrict format, ...) __attribute__((format(printf, 1, 2)));
 int fprintf(FILE* restrict stream, const char* restrict format, ...)

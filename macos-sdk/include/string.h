@@ -15,6 +15,7 @@ void* memchr(const void* bytes, int c, size_t count);
 void* memcpy(void* restrict to, const void* restrict from, size_t count);
 void* memset(void* bytes, int c, size_t count);
 int memcmp(const void* a, const void* b, size_t count);
+char* strerror(int error);
 
 /* C11's bounds-checked set, declared only when asked for, as the C library does. */
 #if defined(__STDC_WANT_LIB_EXT1__) && __STDC_WANT_LIB_EXT1__ >= 1

@@ -37,18 +37,73 @@ static void to_utf8(const wchar_t* wide, char* out, int room) {
   if (WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, room, NULL, NULL) <= 0) out[0] = '\0';
 }
 
-/* The processes a pid file lists have all ended (giving them a moment). */
+/* The processes a pid file lists have all ended (giving them a moment);
+   those still running are ended here, so that none holds the test's output
+   open. */
 static int all_ended(const wchar_t* pid_file) {
   FILE* f = _wfopen(pid_file, L"r");
   int ended = 1;
   for (unsigned long pid; f != NULL && fscanf(f, "%lu", &pid) == 1;) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, (DWORD)pid);
     if (process == NULL) continue;
-    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) ended = 0;
+    if (WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) {
+      ended = 0;
+      TerminateProcess(process, 1);
+    }
     CloseHandle(process);
   }
   if (f != NULL) fclose(f);
   return ended;
+}
+
+/* A call made on a thread of its own, so that one that never returns fails
+   in seconds. */
+typedef struct bounded_call {
+  const wchar_t* helper;
+  char* out;
+  size_t capacity;
+  uint32_t timeout_ms;
+  machine_id_status status;
+} bounded_call;
+
+static DWORD WINAPI make_call(void* argument) {
+  bounded_call* const c = argument;
+  c->status = machine_id_query_w(c->helper, c->out, c->capacity, c->timeout_ms);
+  return 0;
+}
+
+/* machine_id_query_w, which must return within its timeout and 5 s more;
+   one that does not is a failed check, and what pid_file lists is ended to
+   free it. */
+static machine_id_status bounded_query(const wchar_t* helper, char* out, size_t capacity,
+                                       uint32_t timeout_ms, const wchar_t* pid_file) {
+  bounded_call c = {helper, out, capacity, timeout_ms, machine_id_failed};
+  HANDLE thread = CreateThread(NULL, 0, make_call, &c, 0, NULL);
+  if (thread == NULL) {
+    check(0, "a thread for the call", NULL);
+    return machine_id_failed;
+  }
+  char name[path_room];
+  to_utf8(helper, name, sizeof name);
+  if (WaitForSingleObject(thread, timeout_ms + 5000) != WAIT_OBJECT_0) {
+    check(0, "the call returns within its timeout", name);
+    if (pid_file != NULL) all_ended(pid_file);
+    if (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0) {
+      fprintf(stderr, "FAILED: the call never returns [%s]\n", name);
+      ExitProcess(1);
+    }
+  }
+  CloseHandle(thread);
+  return c.status;
+}
+
+/* Handles open in this process, found one by one (GetProcessHandleCount
+   counts none under Wine). */
+static int open_handles(void) {
+  int n = 0;
+  DWORD flags = 0;
+  for (UINT_PTR h = 4; h < 0x10000; h += 4) n += GetHandleInformation((HANDLE)h, &flags) != 0;
+  return n;
 }
 
 typedef struct failure_case {
@@ -72,6 +127,8 @@ static void check_failures(void) {
       {L"abort.exe", 64, 10000, machine_id_failed, ""},
       /* Read once the helper has ended; what it left running goes with the job. */
       {L"descendant.exe", 64, 3000, machine_id_read, "ID"},
+      /* Outruns the call while what it started holds the pipe. */
+      {L"stuck.exe", 64, 300, machine_id_timed_out, ""},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const failure_case* t = &cases[i];
@@ -81,7 +138,8 @@ static void check_failures(void) {
     SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
     char out[64];
     memset(out, '?', sizeof out);
-    const machine_id_status status = machine_id_query_w(helper, out, t->capacity, t->timeout_ms);
+    const machine_id_status status =
+        bounded_query(helper, out, t->capacity, t->timeout_ms, pid_file);
     SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
     char name[path_room], detail[2 * path_room];
     to_utf8(t->helper, name, sizeof name);
@@ -111,6 +169,33 @@ static void check_arguments(void) {
   check(machine_id_query("probe\xff.exe", out, sizeof out, 10000) == machine_id_bad_argument,
         "not UTF-8", NULL);
   check(machine_id_query_w(probe, out, sizeof out, 0) == machine_id_timed_out, "timeout 0", NULL);
+
+  /* A path that does not fit the library's room for it (4096 UTF-16 units
+     with the NUL, as Linux's PATH_MAX) is a bad argument, as is a bare name
+     that does not fit. (A long path that fits goes to CreateProcessW, which
+     under Wine faults on one of some 2000 characters.) */
+  static wchar_t long_path[5000 + 1];
+  static char long_utf8[5000 + 1];
+  const struct {
+    size_t length;
+    int bare, utf8;
+  } lengths[] = {{4096, 0, 0}, {4097, 0, 0}, {4096, 0, 1}, {5000, 1, 0}};
+  for (size_t i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
+    const size_t n = lengths[i].length;
+    size_t at = 0;
+    if (!lengths[i].bare) at = (size_t)swprintf(long_path, n + 1, L"%ls\\", scratch);
+    while (at < n) long_path[at++] = L'a';
+    long_path[n] = L'\0';
+    to_utf8(long_path, long_utf8, sizeof long_utf8);
+    const machine_id_status status = lengths[i].utf8
+                                         ? machine_id_query(long_utf8, out, sizeof out, 10000)
+                                         : machine_id_query_w(long_path, out, sizeof out, 10000);
+    char detail[96];
+    snprintf(detail, sizeof detail, "%s %s of %u characters: status %d",
+             lengths[i].utf8 ? "UTF-8" : "UTF-16", lengths[i].bare ? "bare name" : "path",
+             (unsigned)n, (int)status);
+    check(status == machine_id_bad_argument && out[0] == '\0', "a path that does not fit", detail);
+  }
   SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
   check(GetFileAttributesW(pid_file) == INVALID_FILE_ATTRIBUTES, "bad arguments start nothing",
         NULL);
@@ -134,6 +219,25 @@ static void check_handles_and_pair(void) {
   char out[2 * path_room];
   report_of(probe, out, sizeof out);
   check(strstr(out, " | handle not open") != NULL, "the caller's inheritable handle stays out",
+        out);
+  /* Detached: no console of its own, which a caller with none (a GUI
+     program, as this one is from here on) would see made for each call. */
+  FreeConsole();
+  char detached[2 * path_room];
+  report_of(probe, detached, sizeof detached);
+  check(strstr(out, " | console none") != NULL && strstr(detached, " | console none") != NULL,
+        "the helper has no console", detached);
+  /* The pipe's name: this process's ID and 128 random bits. */
+  char prefix[64];
+  snprintf(prefix, sizeof prefix, " | pipe \\machine-id-%08lx-",
+           (unsigned long)GetCurrentProcessId());
+  const char* random = strstr(out, prefix);
+  size_t hex = 0;
+  if (random != NULL) {
+    random += strlen(prefix);
+    while (strchr("0123456789abcdef", random[hex]) != NULL && random[hex] != '\0') ++hex;
+  }
+  check(hex == 32 && random[hex] == ' ', "the pipe's name: the process ID and 128 random bits",
         out);
 
   STARTUPINFOW info;
@@ -188,6 +292,28 @@ static int ran_from(const char* report, const wchar_t* folder) {
   return n >= m && _stricmp(report + n - m, tail) == 0;
 }
 
+/* Every call, whatever it ends in, leaves no handle open in the caller. */
+static void check_no_handle_left(void) {
+  wchar_t probe[path_room], hang[path_room], silent[path_room], pid_file[path_room];
+  join(probe, scratch, L"probe.exe");
+  join(hang, scratch, L"hang.exe");
+  join(silent, scratch, L"silent.exe");
+  join(pid_file, scratch, L"handles.pid");
+  SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
+  char out[2 * path_room];
+  report_of(probe, out, sizeof out); /* what the first call sets up once */
+  const int before = open_handles();
+  const wchar_t* const helpers[] = {probe, silent, hang, probe};
+  for (size_t i = 0; i < sizeof helpers / sizeof helpers[0]; ++i) {
+    bounded_query(helpers[i], out, sizeof out, helpers[i] == hang ? 200 : 10000, pid_file);
+  }
+  const int after = open_handles();
+  SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
+  char detail[64];
+  snprintf(detail, sizeof detail, "%d handles open before 4 calls, %d after", before, after);
+  check(after == before, "no handle left behind", detail);
+}
+
 static void check_names(void) {
   /* A bare name is the file beside this program, from any working
      directory, never the one planted there; a drive-relative name is a path. */
@@ -209,7 +335,16 @@ static void check_names(void) {
   report_of(drive_name, drive, sizeof drive);
   const machine_id_status missing =
       machine_id_query_w(L"only-planted.exe", only, sizeof only, 10000);
+  /* '/' separates too: a name with a folder in it is a path. */
+  wchar_t sub[path_room], sub_probe[path_room];
+  join(sub, planted, L"sub");
+  CreateDirectoryW(sub, NULL);
+  join(sub_probe, sub, L"probe-helper.exe");
+  CopyFileW(real_probe, sub_probe, FALSE);
+  char slashed[2 * path_room];
+  report_of(L"sub/probe-helper.exe", slashed, sizeof slashed);
   SetCurrentDirectoryW(here);
+  check(ran_from(slashed, sub), "a name with '/' is a path from the working directory", slashed);
   check(ran_from(bare, beside), "a bare name is the file beside the caller", bare);
   check(ran_from(drive, planted), "a drive-relative name is a path from the working directory",
         drive);
@@ -245,9 +380,9 @@ int wmain(int argc, wchar_t** argv) {
   if (n == 0 || n >= path_room || wcsrchr(beside, L'\\') == NULL) return 2;
   *wcsrchr(beside, L'\\') = L'\0';
   CreateDirectoryW(scratch, NULL);
-  const wchar_t* names[] = {L"probe.exe",   L"hang.exe",      L"flood.exe", L"silent.exe",
-                            L"exit3.exe",   L"nulbyte.exe",   L"abort.exe", L"fifteen.exe",
-                            L"sixteen.exe", L"descendant.exe"};
+  const wchar_t* names[] = {L"probe.exe",   L"hang.exe",       L"flood.exe", L"silent.exe",
+                            L"exit3.exe",   L"nulbyte.exe",    L"abort.exe", L"fifteen.exe",
+                            L"sixteen.exe", L"descendant.exe", L"stuck.exe"};
   wchar_t real_probe[path_room];
   join(real_probe, beside, L"probe-helper.exe");
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
@@ -261,6 +396,7 @@ int wmain(int argc, wchar_t** argv) {
   check_failures();
   check_arguments();
   check_handles_and_pair();
+  check_no_handle_left();
   check_names();
   printf("%d failed\n", failures);
   return failures == 0 ? 0 : 1;

@@ -43,9 +43,10 @@ set(failures "")
 # Runs COMMAND (machine-id) with the arguments; checks status, stdout and
 # stderr, and that no line ends in a carriage return. Before the arguments:
 # LIMIT seconds (default 60), IN folder, ENV variable=value, COMMAND another
-# command; EMPTY_LAST: an empty argument after the others.
+# command, STDOUT a file to write stdout to (then read as empty); EMPTY_LAST:
+# an empty argument after the others.
 function(expect status stdout_regex stderr_regex)
-  cmake_parse_arguments(PARSE_ARGV 3 run "EMPTY_LAST" "LIMIT;IN;ENV;COMMAND" "")
+  cmake_parse_arguments(PARSE_ARGV 3 run "EMPTY_LAST" "LIMIT;IN;ENV;COMMAND;STDOUT" "")
   set(args ${run_UNPARSED_ARGUMENTS})
   set(limit 60)
   if(run_LIMIT)
@@ -64,7 +65,12 @@ function(expect status stdout_regex stderr_regex)
     set(env "${CMAKE_COMMAND}" -E env "${run_ENV}")
   endif()
   # Through files: execute_process's own variables would turn CR LF into LF.
-  set(streams OUTPUT_FILE "${WORK_DIR}/stdout" ERROR_FILE "${WORK_DIR}/stderr")
+  file(WRITE "${WORK_DIR}/stdout" "")
+  set(stdout_file "${WORK_DIR}/stdout")
+  if(run_STDOUT)
+    set(stdout_file "${run_STDOUT}")
+  endif()
+  set(streams OUTPUT_FILE "${stdout_file}" ERROR_FILE "${WORK_DIR}/stderr")
   if(run_EMPTY_LAST)
     execute_process(COMMAND ${env} ${run_with} ${args} "" WORKING_DIRECTORY "${dir}"
       ${streams} RESULT_VARIABLE got TIMEOUT ${limit})
@@ -132,8 +138,22 @@ expect(0 "^${pair}\n$" "^$" --pair)
 expect(0 "^77 -?[0-9]+\n$" "^$" --pair 77)
 expect(64 "^$" "^usage: " --pair 77 88)
 expect(64 "^$" "^usage: ")
+expect(0 "^usage: machine-id " "^$" -h)
 expect(64 "^$" "^usage: " --timeout 0 "${helper}")
 expect(64 "^$" "^usage: " --help --version)
+expect(64 "^$" "^usage: " "${helper}" extra)
+expect(64 "^$" "^usage: " --verbose "${helper}" "${helper}")
+# The whole 32-bit range, and not a number past it that wraps at 2^64 to 500
+# or to 77.
+expect(0 "^${identifier_regex}\n$" "^$" --timeout 4294967295 "${helper}")
+expect(64 "^$" "^usage: " --timeout 4294967296 "${helper}")
+expect(64 "^$" "^usage: " --timeout 18446744073709552116 "${helper}")
+expect(64 "^$" "^usage: " --pair 18446744073709551693)
+# stdout that takes nothing: a status of its own, and why on stderr.
+set(write_error "^machine-id: cannot write to stdout: [^\n]+\n$")
+foreach(args "${helper}" "--pair" "--pair;77" "--help" "--version")
+  expect(74 "^$" "${write_error}" STDOUT /dev/full ${args})
+endforeach()
 
 # Nothing the probe started outlives the call (the Linux probe writes its
 # process ID; a zombie has ended).

@@ -21,7 +21,7 @@ set(newer_than_xp
 set(xp_or_older
   AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
-  GetExitCodeProcess GetModuleFileNameW GetOverlappedResult SetInformationJobObject
+  GetExitCodeProcess GetModuleFileNameW GetNamedPipeHandleStateW GetOverlappedResult SetInformationJobObject
   WaitForMultipleObjects
   GetProcessAffinityMask MultiByteToWideChar PeekNamedPipe ReadFile ResumeThread
   SetHandleInformation SetProcessAffinityMask TerminateProcess WaitForSingleObject

@@ -6,7 +6,9 @@
    "exit3.exe" it writes a word and exits with status 3, "nulbyte.exe" it writes
    text with a NUL byte inside, "abort.exe" it writes and aborts,
    "fifteen.exe" and "sixteen.exe" that many bytes, "descendant.exe" it
-   starts hang.exe beside it on its own stdout, writes and exits.
+   starts hang.exe beside it on its own stdout, writes and exits,
+   "stuck.exe" it starts hang.exe so and never ends. Its report also says
+   whether it has a console and the name of the pipe its stdout is.
    PROBE_PID_FILE, when set, gets its process ID, and its descendant's. */
 
 #define WIN32_LEAN_AND_MEAN
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
     fputs("ID", stdout);
     return 0;
   }
+  if (named(argv[0], "stuck.exe")) {
+    if (!start_descendant()) return 1;
+    for (;;) Sleep(INFINITE);
+  }
   printf("argc %d", argc);
   for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
   DWORD_PTR process = 0, system = 0;
@@ -95,6 +101,25 @@ int main(int argc, char** argv) {
     DWORD flags = 0;
     const HANDLE h = (HANDLE)(UINT_PTR)strtoul(handle, NULL, 10);
     printf(" | handle %s", GetHandleInformation(h, &flags) ? "open" : "not open");
+  }
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+  printf(" | console %s",
+         console == INVALID_HANDLE_VALUE && GetConsoleWindow() == NULL ? "none" : "attached");
+  if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+  union {
+    FILE_NAME_INFO info;
+    char bytes[sizeof(FILE_NAME_INFO) + 2 * MAX_PATH];
+  } pipe;
+  char pipe_name[3 * MAX_PATH];
+  if (GetFileInformationByHandleEx(GetStdHandle(STD_OUTPUT_HANDLE), FileNameInfo, &pipe,
+                                   sizeof pipe) &&
+      pipe.info.FileNameLength < 2 * MAX_PATH) {
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, pipe.info.FileName, (int)(pipe.info.FileNameLength / 2),
+                            pipe_name, sizeof pipe_name - 1, NULL, NULL);
+    pipe_name[n > 0 ? n : 0] = '\0';
+    printf(" | pipe %s", pipe_name);
   }
   wchar_t self[MAX_PATH];
   char utf8[3 * MAX_PATH];
