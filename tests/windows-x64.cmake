@@ -32,6 +32,16 @@ add_test(NAME machine-id.wine64
 set_tests_properties(machine-id.wine64 PROPERTIES
   FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
+# The processors a helper is bound to, over the processor information lists
+# of the fixture topologies.
+add_executable(processor-kinds-check unit/processor_kinds_check_windows.c
+  "${PROJECT_SOURCE_DIR}/caller/processor_kinds.c" "${PROJECT_SOURCE_DIR}/caller/processor_kinds_windows.c")
+target_include_directories(processor-kinds-check PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+target_compile_definitions(processor-kinds-check PRIVATE _WIN32_WINNT=0x0601)
+target_link_options(processor-kinds-check PRIVATE -static)
+add_test(NAME processor-kinds.wine COMMAND processor-kinds-check)
+set_tests_properties(processor-kinds.wine PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+
 add_test(NAME pe.machine-id
   COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"
           -DFORMAT=pei-x86-64 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe-caller.cmake")
