@@ -20,7 +20,7 @@ include(wine.cmake)
 add_wine_fixture(win64)
 
 # The 64-bit machine-id.exe reads the 32-bit helper's identifier, the one
-# the native build reads, and binds it (the probe) to one processor.
+# the native build reads, and leaves it (the probe) on processor 0's kind.
 add_test(NAME machine-id.wine64
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"

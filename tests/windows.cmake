@@ -63,7 +63,7 @@ add_test(NAME pe.machine-id
           -DFORMAT=pei-i386 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe-caller.cmake")
 
 # The caller library's Windows half: machine-id.exe starts the .exe through
-# CreateProcessW from a folder whose name has spaces, bound to one processor.
+# CreateProcessW from a folder whose name has spaces, on processor 0's kind.
 # Wine reads its arguments in the locale's encoding: UTF-8 for the non-ASCII
 # folder's name.
 add_executable(probe-helper support/probe_windows.c)
