@@ -54,7 +54,7 @@ RUN(9)
 RUN(10)
 RUN(11)
 static int (*const runs[bench_max_calls])(void) = {run_0, run_1, run_2, run_3, run_4,  run_5,
-                                                    run_6, run_7, run_8, run_9, run_10, run_11};
+                                                   run_6, run_7, run_8, run_9, run_10, run_11};
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -172,10 +172,13 @@ int main(int argc, char** argv) {
   pthread_join(busy, NULL);
   if (!busy_ran) return 1;
 
-  printf("\nCalls a second from threads calling at once, %d calls a thread, %d interleaved rounds\n\n",
-         calls_per_thread, throughput_rounds);
-  puts("| threads | floor calls/s | floor bound to one processor calls/s | machine_id_query calls/s | "
-       "machine_id_query × floor | bound floor × floor |");
+  printf(
+      "\nCalls a second from threads calling at once, %d calls a thread, %d interleaved rounds\n\n",
+      calls_per_thread, throughput_rounds);
+  puts(
+      "| threads | floor calls/s | floor bound to one processor calls/s | machine_id_query calls/s "
+      "| "
+      "machine_id_query × floor | bound floor × floor |");
   puts("|---:|---:|---:|---:|---:|---:|");
   fputs("# threads floor bound-floor library\n", plot);
   const bench_call batches[] = {

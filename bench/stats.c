@@ -60,8 +60,8 @@ int bench_run(const bench_call* calls, int count, int rounds, double (*now_us)(v
   if (!bench_measure(calls, count, rounds, now_us, summaries)) return 0;
   for (int c = 0; c < count; ++c) {
     const bench_summary* s = &summaries[c];
-    printf("| %s | %.0f | %.3f | %.3f–%.3f | %.3f |\n", calls[c].name, s->median_us, s->ratio, s->q1,
-           s->q3, s->p90);
+    printf("| %s | %.0f | %.3f | %.3f–%.3f | %.3f |\n", calls[c].name, s->median_us, s->ratio,
+           s->q1, s->q3, s->p90);
   }
   return 1;
 }

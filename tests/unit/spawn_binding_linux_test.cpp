@@ -46,7 +46,8 @@ std::vector<int> usable() {
 }
 
 void add(machine_id_kinds& kinds, const std::vector<int>& cpus, uint32_t type) {
-  for (int cpu : cpus) ASSERT_TRUE(machine_id_kinds_add(&kinds, static_cast<uint32_t>(cpu), type, 0));
+  for (int cpu : cpus)
+    ASSERT_TRUE(machine_id_kinds_add(&kinds, static_cast<uint32_t>(cpu), type, 0));
 }
 
 // Binds as a spawn does; the thread's binding in between, and after.
