@@ -155,19 +155,27 @@ int main(int argc, char** argv) {
   const int rounds = atoi(argv[2]);
   FILE* plot = fopen(argv[3], "w");
   if (plot == NULL) return 1;
+  /* The floor against the library, and apart from them (a bound spawn
+     leaves the thread on that processor for whatever comes next) the
+     floor against itself bound as the library bound before. */
   const bench_call calls[] = {
       {"floor: posix_spawn, pipe, waitpid", floor_call},
-      {"floor bound to the first processor (the library before)", floor_bound_call},
       {"machine_id_query", library_call},
   };
+  const bench_call before[] = {
+      {"floor: posix_spawn, pipe, waitpid", floor_call},
+      {"floor bound to the first processor (the library before)", floor_bound_call},
+  };
   table_head("Unpinned", rounds);
-  if (!bench_run(calls, 3, rounds, now_us)) return 1;
+  if (!bench_run(calls, 2, rounds, now_us)) return 1;
 
   spin = 1;
   pthread_t busy;
   if (pthread_create(&busy, NULL, keep_busy, NULL) != 0) return 1;
   table_head("Processor 0 busy with a thread that spins there", rounds);
-  const int busy_ran = bench_run(calls, 3, rounds, now_us);
+  int busy_ran = bench_run(calls, 2, rounds, now_us);
+  table_head("Processor 0 busy, the floor bound as the library bound before", rounds);
+  busy_ran = busy_ran && bench_run(before, 2, rounds, now_us);
   spin = 0;
   pthread_join(busy, NULL);
   if (!busy_ran) return 1;
@@ -201,5 +209,5 @@ int main(int argc, char** argv) {
 
   pin_to_first_processor();
   table_head("Pinned to one processor", rounds);
-  return bench_run(calls, 3, rounds, now_us) ? 0 : 1;
+  return bench_run(calls, 2, rounds, now_us) ? 0 : 1;
 }
