@@ -94,6 +94,10 @@ int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds) {
   if (!read_list(devices, "cpu_atom/cpus", &types[1])) memset(&types[1], 0, sizeof types[1]);
   memset(&done, 0, sizeof done);
   for (uint32_t cpu = 0; cpu < 64u * machine_id_cpu_words; ++cpu) {
+    if ((online.bits[cpu / 64u] & ~done.bits[cpu / 64u]) == 0) {
+      cpu |= 63u; /* none left in this word */
+      continue;
+    }
     if (!has(&online, cpu) || has(&done, cpu)) continue;
     char name[96];
     snprintf(name, sizeof name, "system/cpu/cpu%u/cache/index3/shared_cpu_list", (unsigned)cpu);
@@ -106,6 +110,10 @@ int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds) {
     shared.bits[cpu / 64u] |= (uint64_t)1 << (cpu % 64u);
     /* Every online processor sharing this one's cache has its size. */
     for (uint32_t other = cpu; other < 64u * machine_id_cpu_words; ++other) {
+      if (shared.bits[other / 64u] == 0) {
+        other |= 63u;
+        continue;
+      }
       if (!has(&shared, other) || !has(&online, other) || has(&done, other)) continue;
       const uint32_t type = has(&types[0], other) ? 1u : has(&types[1], other) ? 2u : 0u;
       if (!machine_id_kinds_add(kinds, other, type, size)) return 1; /* too many: unknown */
