@@ -1,9 +1,8 @@
 /* SPDX-License-Identifier: MIT
    Linux: the child inherits the spawning thread's affinity, so on a
    processor of several kinds the thread takes processor 0's kind for the
-   moment of the spawn; the child is held
-   through a pidfd (Linux 5.3), called through syscall() for C libraries
-   without the wrappers. */
+   moment of the spawn; the child is held through a pidfd (Linux 5.3),
+   called through syscall() for C libraries without the wrappers. */
 
 #define _GNU_SOURCE
 
