@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: MIT
    The in-process cost of one library call on POSIX against the floor, the
-   same helper started by a bare posix_spawn with a pipe and waitpid, in
-   interleaved rounds: first unpinned, then with the process pinned to its
-   first processor (where the library binds the helper too). Between them,
-   the throughput of 1 and of 16 threads calling at once: every call's
-   helper runs on that one processor.
-   usage: query-bench HELPER-PATH ROUNDS */
+   same helper started by a bare posix_spawn with a pipe and waitpid, and
+   against the floor bound as the library once bound every helper (to the
+   spawning thread's first processor), in interleaved rounds: unpinned,
+   with processor 0 busy with other work, and pinned to one processor; and
+   calls a second from 1, 4 and 16 threads calling at once, in interleaved
+   rounds too, also written to PLOT-DATA for the plot.
+   usage: query-bench HELPER-PATH ROUNDS PLOT-DATA */
 
 #define _GNU_SOURCE
 
@@ -13,6 +14,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -34,7 +36,7 @@ static double now_us(void) {
   return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
 }
 
-static int floor_call(void) {
+static int spawn_and_read(void) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 0;
   posix_spawn_file_actions_t actions;
@@ -55,29 +57,72 @@ static int floor_call(void) {
   return spawned && waitpid(pid, &status, 0) == pid && status == 0 && filled > 0;
 }
 
+static int floor_call(void) { return spawn_and_read(); }
+
+/* The floor with the spawning thread bound, for the spawn, to the first
+   processor it may use: what the library did before it bound by kind. */
+static int floor_bound_call(void) {
+  cpu_set_t saved, one;
+  if (sched_getaffinity(0, sizeof saved, &saved) != 0) return 0;
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &saved)) ++cpu;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return 0;
+  const int read = spawn_and_read();
+  sched_setaffinity(0, sizeof saved, &saved);
+  return read;
+}
+
 static int library_call(void) {
   char out[512];
   return machine_id_query(helper, out, sizeof out, 10000) == machine_id_read;
 }
 
-enum { most_threads = 16, calls_per_thread = 100 };
+enum { most_threads = 16, calls_per_thread = 25, throughput_rounds = 9 };
+
+static int (*batch_call)(void);
+static int batch_threads;
 
 static void* call_repeatedly(void* call) {
   int (*run)(void) = *(int (**)(void))call;
-  for (int i = 0; i < calls_per_thread; ++i) run();
-  return NULL;
+  intptr_t failed = 0;
+  for (int i = 0; i < calls_per_thread; ++i) failed |= !run();
+  return (void*)failed;
 }
 
-/* Calls per second with threads threads calling run at once. */
-static double throughput(int (*run)(void), int threads) {
+/* batch_threads threads calling batch_call calls_per_thread times each. */
+static int batch(void) {
   pthread_t started[most_threads];
-  const double start = now_us();
-  int count = 0;
-  while (count < threads && pthread_create(&started[count], NULL, call_repeatedly, &run) == 0) {
+  int count = 0, read = 1;
+  while (count < batch_threads &&
+         pthread_create(&started[count], NULL, call_repeatedly, &batch_call) == 0) {
     ++count;
   }
-  for (int i = 0; i < count; ++i) pthread_join(started[i], NULL);
-  return count * calls_per_thread / ((now_us() - start) / 1e6);
+  for (int i = 0; i < count; ++i) {
+    void* failed = NULL;
+    pthread_join(started[i], &failed);
+    if (failed != NULL) read = 0;
+  }
+  return read && count == batch_threads;
+}
+
+static int (*const batched[3])(void) = {floor_call, floor_bound_call, library_call};
+static int batch_0(void) { return batch_call = batched[0], batch(); }
+static int batch_1(void) { return batch_call = batched[1], batch(); }
+static int batch_2(void) { return batch_call = batched[2], batch(); }
+
+/* Processor 0 kept busy by a thread of its own while spin is set. */
+static volatile int spin = 0;
+static void* keep_busy(void* unused) {
+  (void)unused;
+  cpu_set_t zero;
+  CPU_ZERO(&zero);
+  CPU_SET(0, &zero);
+  if (pthread_setaffinity_np(pthread_self(), sizeof zero, &zero) != 0) return NULL;
+  while (spin) {
+  }
+  return NULL;
 }
 
 static void pin_to_first_processor(void) {
@@ -92,35 +137,77 @@ static void pin_to_first_processor(void) {
   }
 }
 
+static void table_head(const char* title, int rounds) {
+  printf("\n%s, %d interleaved rounds\n\n", title, rounds);
+  puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+  puts("|---|---:|---:|---:|---:|");
+}
+
 int main(int argc, char** argv) {
   int32_t c = 0;
-  if (argc != 3 || !machine_id_fresh_challenge(&c)) {
-    fputs("usage: query-bench-posix HELPER-PATH ROUNDS\n", stderr);
+  if (argc != 4 || !machine_id_fresh_challenge(&c)) {
+    fputs("usage: query-bench HELPER-PATH ROUNDS PLOT-DATA\n", stderr);
     return 2;
   }
   helper = argv[1];
   snprintf(challenge, sizeof challenge, "%ld", (long)c);
   snprintf(response, sizeof response, "%ld", (long)machine_id_response(c));
   const int rounds = atoi(argv[2]);
+  FILE* plot = fopen(argv[3], "w");
+  if (plot == NULL) return 1;
+  /* The floor against the library, and apart from them (a bound spawn
+     leaves the thread on that processor for whatever comes next) the
+     floor against itself bound as the library bound before. */
   const bench_call calls[] = {
       {"floor: posix_spawn, pipe, waitpid", floor_call},
       {"machine_id_query", library_call},
   };
-  for (int pinned = 0; pinned < 2; ++pinned) {
-    if (pinned) pin_to_first_processor();
-    printf("\n%s, %d interleaved rounds\n\n", pinned ? "Pinned to one processor" : "Unpinned",
-           rounds);
-    puts("| call | median µs | × floor (median) | × floor (quartiles) |");
-    puts("|---|---:|---:|---:|");
-    if (!bench_run(calls, 2, rounds, now_us)) return 1;
-    if (pinned) continue;
-    printf("\nThroughput, %d calls a thread\n\n", calls_per_thread);
-    puts("| threads | floor calls/s | machine_id_query calls/s |");
-    puts("|---:|---:|---:|");
-    for (int threads = 1; threads <= most_threads; threads *= most_threads) {
-      printf("| %d | %.0f | %.0f |\n", threads, throughput(floor_call, threads),
-             throughput(library_call, threads));
-    }
+  const bench_call before[] = {
+      {"floor: posix_spawn, pipe, waitpid", floor_call},
+      {"floor bound to the first processor (the library before)", floor_bound_call},
+  };
+  table_head("Unpinned", rounds);
+  if (!bench_run(calls, 2, rounds, now_us)) return 1;
+
+  spin = 1;
+  pthread_t busy;
+  if (pthread_create(&busy, NULL, keep_busy, NULL) != 0) return 1;
+  table_head("Processor 0 busy with a thread that spins there", rounds);
+  int busy_ran = bench_run(calls, 2, rounds, now_us);
+  table_head("Processor 0 busy, the floor bound as the library bound before", rounds);
+  busy_ran = busy_ran && bench_run(before, 2, rounds, now_us);
+  spin = 0;
+  pthread_join(busy, NULL);
+  if (!busy_ran) return 1;
+
+  printf(
+      "\nCalls a second from threads calling at once, %d calls a thread, %d interleaved rounds\n\n",
+      calls_per_thread, throughput_rounds);
+  puts(
+      "| threads | floor calls/s | floor bound to one processor calls/s | machine_id_query calls/s "
+      "| "
+      "machine_id_query × floor | bound floor × floor |");
+  puts("|---:|---:|---:|---:|---:|---:|");
+  fputs("# threads floor bound-floor library\n", plot);
+  const bench_call batches[] = {
+      {"floor", batch_0}, {"floor bound", batch_1}, {"machine_id_query", batch_2}};
+  const int thread_counts[] = {1, 4, 16};
+  for (int t = 0; t < 3; ++t) {
+    batch_threads = thread_counts[t];
+    bench_summary s[3];
+    if (!bench_measure(batches, 3, throughput_rounds, now_us, s)) return 1;
+    const double calls_made = (double)batch_threads * calls_per_thread;
+    double per_second[3];
+    for (int i = 0; i < 3; ++i) per_second[i] = calls_made / (s[i].median_us / 1e6);
+    /* Throughput against the floor's, round by round: the inverse time ratio. */
+    printf("| %d | %.0f | %.0f | %.0f | %.2f | %.2f |\n", batch_threads, per_second[0],
+           per_second[1], per_second[2], 1 / s[2].ratio, 1 / s[1].ratio);
+    fprintf(plot, "%d %.0f %.0f %.0f\n", batch_threads, per_second[0], per_second[1],
+            per_second[2]);
   }
-  return 0;
+  fclose(plot);
+
+  pin_to_first_processor();
+  table_head("Pinned to one processor", rounds);
+  return bench_run(calls, 2, rounds, now_us) ? 0 : 1;
 }

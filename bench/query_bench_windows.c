@@ -205,7 +205,7 @@ int wmain(int argc, wchar_t** argv) {
   const bench_call calls[] = {
       {"floor: CreateProcessW, ReadFile, WaitForSingleObject", floor_call},
       {"floor, started suspended", floor_suspended},
-      {"floor, suspended and bound to one processor", floor_bound},
+      {"floor, suspended and bound to one processor (the library before)", floor_bound},
       {"floor, suspended, bound, handle list", floor_handle_list},
       {"floor, suspended, bound, handle list, job object", floor_job},
       {"floor, overlapped named pipe waited on with the process", floor_named_pipe},
@@ -224,8 +224,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     printf("\n%s, %d interleaved rounds\n\n", pinned ? "Pinned to one processor" : "Unpinned",
            rounds);
-    puts("| call | median µs | × floor (median) | × floor (quartiles) |");
-    puts("|---|---:|---:|---:|");
+    puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+    puts("|---|---:|---:|---:|---:|");
     if (!bench_run(calls, count, rounds, now_us)) return 1;
   }
   return 0;

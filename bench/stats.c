@@ -22,9 +22,11 @@ static double quantile(double* values, int count, double q) {
   return low + 1 < count ? values[low] * (1 - part) + values[low + 1] * part : values[low];
 }
 
-int bench_run(const bench_call* calls, int count, int rounds, double (*now_us)(void)) {
-  if (count > bench_max_calls || rounds > bench_max_rounds) return 0;
-  for (int warm = 0; warm < 20; ++warm) {
+int bench_measure(const bench_call* calls, int count, int rounds, double (*now_us)(void),
+                  bench_summary* summaries) {
+  if (count > bench_max_calls || rounds > bench_max_rounds || rounds < 1) return 0;
+  const int warm_rounds = rounds < 20 ? 1 : 20;
+  for (int warm = 0; warm < warm_rounds; ++warm) {
     for (int c = 0; c < count; ++c) calls[c].run();
   }
   for (int round = 0; round < rounds; ++round) {
@@ -44,10 +46,22 @@ int bench_run(const bench_call* calls, int count, int rounds, double (*now_us)(v
       ratios[round] = times[c][round] / times[0][round];
       sorted[round] = times[c][round];
     }
-    const double median = quantile(sorted, rounds, 0.5);
-    const double q1 = quantile(ratios, rounds, 0.25), q3 = quantile(ratios, rounds, 0.75);
-    const double ratio = quantile(ratios, rounds, 0.5);
-    printf("| %s | %.0f | %.3f | %.3f–%.3f |\n", calls[c].name, median, ratio, q1, q3);
+    summaries[c].median_us = quantile(sorted, rounds, 0.5);
+    summaries[c].q1 = quantile(ratios, rounds, 0.25);
+    summaries[c].q3 = quantile(ratios, rounds, 0.75);
+    summaries[c].p90 = quantile(ratios, rounds, 0.9);
+    summaries[c].ratio = quantile(ratios, rounds, 0.5);
+  }
+  return 1;
+}
+
+int bench_run(const bench_call* calls, int count, int rounds, double (*now_us)(void)) {
+  bench_summary summaries[bench_max_calls];
+  if (!bench_measure(calls, count, rounds, now_us, summaries)) return 0;
+  for (int c = 0; c < count; ++c) {
+    const bench_summary* s = &summaries[c];
+    printf("| %s | %.0f | %.3f | %.3f–%.3f | %.3f |\n", calls[c].name, s->median_us, s->ratio,
+           s->q1, s->q3, s->p90);
   }
   return 1;
 }

@@ -15,9 +15,19 @@ typedef struct bench_call {
   int (*run)(void); /* 1 if the call read the identifier */
 } bench_call;
 
+/* A call's median time, and the median and quantiles of its per-round
+   ratios to the floor's time. */
+typedef struct bench_summary {
+  double median_us, ratio, q1, q3, p90;
+} bench_summary;
+
 /* Runs rounds rounds of every call (the order turned each round), timing
-   each with now_us; prints one Markdown table row per call. 0 if a call
-   failed. */
+   each with now_us, into summaries (one a call). 0 if a call failed. */
+int bench_measure(const bench_call* calls, int count, int rounds, double (*now_us)(void),
+                  bench_summary* summaries);
+
+/* bench_measure, printing one Markdown table row per call: name, median
+   µs, × floor median, quartiles, 90th percentile. */
 int bench_run(const bench_call* calls, int count, int rounds, double (*now_us)(void));
 
 #endif

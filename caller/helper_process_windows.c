@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
    Windows: the helper found beside the calling program, started suspended by
-   CreateProcessW, bound to one processor and put in a job object before it
+   CreateProcessW, bound to processor 0's kind and put in a job object before it
    runs; its stdout on an overlapped named pipe, waited on together with the
    process against the deadline; the job, and all that runs in it, ends with
    the call. */
@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "helper_process.h"
+#include "processor_kinds.h"
 #include "random_source.h"
 
 /* Room for the helper's path in UTF-16, and for the command line: the path in
@@ -146,22 +147,51 @@ static HANDLE kill_on_close_job(void) {
   return NULL;
 }
 
-static DWORD_PTR lowest(DWORD_PTR mask) { return mask & (~mask + 1u); }
-
-/* Binds the suspended child to the first processor the caller may use, in
-   processor group 0 on a system with several groups. */
-static int bind_to_one_processor(HANDLE process, HANDLE thread) {
-  DWORD_PTR allowed = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system) || allowed == 0) return 0;
-  if (GetActiveProcessorGroupCount() > 1) {
-    GROUP_AFFINITY current, first;
-    if (!GetThreadGroupAffinity(GetCurrentThread(), &current)) return 0;
-    ZeroMemory(&first, sizeof first);
-    first.Group = 0;
-    first.Mask = current.Group == 0 ? lowest(current.Mask) : 1u;
-    return SetThreadGroupAffinity(thread, &first, NULL) != 0;
+/* What the caller's job confines it to: its affinity limit, held in
+   processor group 0; every processor where there is none. */
+static void job_confinement(machine_id_cpu_set* confined) {
+  memset(confined->bits, 0xff, sizeof confined->bits);
+  JOBOBJECT_BASIC_LIMIT_INFORMATION job;
+  if (QueryInformationJobObject(NULL, JobObjectBasicLimitInformation, &job, sizeof job, NULL) &&
+      (job.LimitFlags & JOB_OBJECT_LIMIT_AFFINITY) != 0 && job.Affinity != 0) {
+    memset(confined->bits, 0, sizeof confined->bits);
+    confined->bits[0] = job.Affinity;
   }
-  return SetProcessAffinityMask(process, lowest(allowed)) != 0;
+}
+
+/* Binds the suspended child to the processors machine_id_kinds_choose
+   picks, in the group of the lowest of them; nothing where the system's
+   processors are of one kind. */
+static int bind_to_processor_kind(HANDLE process, HANDLE thread) {
+  const machine_id_kinds* kinds = machine_id_kinds_of_system();
+  if (kinds->count == 1) return 1;
+  machine_id_cpu_set own, confined, chosen;
+  memset(own.bits, 0, sizeof own.bits);
+  const int groups = GetActiveProcessorGroupCount() > 1;
+  if (groups) {
+    GROUP_AFFINITY current;
+    if (!GetThreadGroupAffinity(GetCurrentThread(), &current) ||
+        current.Group >= machine_id_cpu_words) {
+      return 0;
+    }
+    own.bits[current.Group] = current.Mask;
+  } else {
+    DWORD_PTR allowed = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) return 0;
+    own.bits[0] = allowed;
+  }
+  job_confinement(&confined);
+  if (!machine_id_kinds_choose(kinds, &confined, &own, &chosen)) return 1;
+  WORD group = 0;
+  while (chosen.bits[group] == 0) ++group;
+  if (groups) {
+    GROUP_AFFINITY affinity;
+    ZeroMemory(&affinity, sizeof affinity);
+    affinity.Group = group;
+    affinity.Mask = (KAFFINITY)chosen.bits[group];
+    return SetThreadGroupAffinity(thread, &affinity, NULL) != 0;
+  }
+  return SetProcessAffinityMask(process, (DWORD_PTR)chosen.bits[0]) != 0;
 }
 
 /* Starts the helper suspended with stdout on write_end, stdin and stderr on
@@ -212,7 +242,7 @@ static int start(const wchar_t* path, const char* challenge, const char* respons
       create(path, line, write_end, nul, &child)) {
     /* A system that refuses a job inside the caller's own goes on without. */
     if (job != NULL) (void)AssignProcessToJobObject(job, child.hProcess);
-    started = bind_to_one_processor(child.hProcess, child.hThread) &&
+    started = bind_to_processor_kind(child.hProcess, child.hThread) &&
               ResumeThread(child.hThread) != (DWORD)-1;
     if (started) {
       *process = child.hProcess;

@@ -3,7 +3,7 @@
 #define MACHINE_ID_QUERY_H
 
 /* The calling program's way to the helpers: start one with a fresh
-   challenge and its response, bound to one processor, and read what it
+   challenge and its response, on processor 0's kind of core, and read what it
    writes. C99 or C++; Windows and POSIX. Every function may be called from
    several threads at once. */
 
@@ -51,8 +51,14 @@ typedef enum machine_id_status {
    must be writable by its owner alone: whoever may add files to it, or
    remove and remake it, chooses the helper.
 
-   Every call's helper runs on the same processor, the first the caller may
-   use, so calls made at the same time take turns there.
+   Where the system's processors are of several kinds (a core type with a
+   last-level cache: the performance and efficiency cores of a hybrid
+   processor), whose identifiers differ, every call's helper runs on
+   processor 0's kind, whatever the caller's own binding, and writes
+   processor 0's identifier; where they are of one kind it is not bound. A
+   caller the system confines (a cpuset, a Windows job's affinity) has it
+   run on the processors of that kind it may use, and confined to none of
+   them on its own lowest processor's kind, whose identifier it then gets.
 
    Nothing the helper started outlives the call: on POSIX the helper runs in
    a process group of its own, which is killed when the call ends (a process

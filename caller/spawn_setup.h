@@ -26,8 +26,10 @@ int machine_id_spawn_pipe(int fds[2]);
 int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
                                     posix_spawnattr_t* attributes);
 
-/* Binds the calling thread, whose binding a child inherits, to the first
-   processor it may use, keeping the old binding in saved; 0 if it cannot. */
+/* Binds the calling thread, whose binding a child inherits, to the
+   processors machine_id_kinds_choose picks (none where the system's
+   processors are of one kind), keeping the old binding in saved; 0 if it
+   cannot. */
 int machine_id_spawn_bind_begin(spawn_binding* saved);
 
 /* Gives the calling thread back the binding kept by machine_id_spawn_bind_begin. */

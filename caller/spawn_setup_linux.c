@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT
-   Linux: the child inherits the spawning thread's affinity, so the thread
-   takes the one processor for the moment of the spawn; the child is held
-   through a pidfd (Linux 5.3), called through syscall() for C libraries
-   without the wrappers. */
+   Linux: the child inherits the spawning thread's affinity, so on a
+   processor of several kinds the thread takes processor 0's kind for the
+   moment of the spawn; the child is held through a pidfd (Linux 5.3),
+   called through syscall() for C libraries without the wrappers. */
 
 #define _GNU_SOURCE
 
@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "processor_kinds.h"
 #include "spawn_setup.h"
 
 /* waitid's P_PIDFD, which C libraries before glibc 2.36 do not name, and
@@ -29,20 +30,23 @@ int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
 
 int machine_id_spawn_bind_begin(spawn_binding* saved) {
   saved->changed = 0;
-  if (sched_getaffinity(0, sizeof saved->saved, (cpu_set_t*)saved->saved) != 0) return 0;
-  const size_t words = sizeof saved->saved / sizeof saved->saved[0];
-  for (size_t word = 0; word < words; ++word) {
-    const uint64_t bits = saved->saved[word];
-    if (bits == 0) continue;
-    uint64_t one[sizeof saved->saved / sizeof saved->saved[0]];
-    memset(one, 0, sizeof one);
-    one[word] = bits & (~bits + 1u); /* the lowest processor the thread may use */
-    /* A thread bound to that one already needs nothing done, nor undone. */
-    if (memcmp(one, saved->saved, sizeof one) == 0) return 1;
-    if (sched_setaffinity(0, sizeof one, (cpu_set_t*)one) != 0) return 0;
-    saved->changed = 1;
+  const machine_id_kinds* kinds = machine_id_kinds_of_system();
+  if (kinds->count == 1) return 1; /* one kind: any processor gives the one text */
+  machine_id_cpu_set own, confined, chosen;
+  if (sched_getaffinity(0, sizeof own.bits, (cpu_set_t*)own.bits) != 0) return 0;
+  memcpy(saved->saved, own.bits, sizeof saved->saved);
+  /* What the system confines the thread to (its cpuset): what the kernel
+     leaves of a binding to every processor. */
+  memset(confined.bits, 0xff, sizeof confined.bits);
+  if (sched_setaffinity(0, sizeof confined.bits, (cpu_set_t*)confined.bits) != 0) return 0;
+  saved->changed = 1;
+  if (sched_getaffinity(0, sizeof confined.bits, (cpu_set_t*)confined.bits) == 0 &&
+      machine_id_kinds_choose(kinds, &confined, &own, &chosen) &&
+      sched_setaffinity(0, sizeof chosen.bits, (cpu_set_t*)chosen.bits) == 0) {
     return 1;
   }
+  machine_id_spawn_bind_end(saved);
+  saved->changed = 0;
   return 0;
 }
 

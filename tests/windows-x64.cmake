@@ -18,7 +18,7 @@ include(wine.cmake)
 add_wine_fixture(win64)
 
 # The 64-bit machine-id.exe reads the 32-bit helper's identifier, the one
-# the native build reads, and binds it (the probe) to one processor.
+# the native build reads, and leaves it (the probe) on processor 0's kind.
 add_test(NAME machine-id.wine64
   COMMAND "${CMAKE_COMMAND}"
           "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
@@ -34,6 +34,16 @@ set_tests_properties(machine-id.wine64 PROPERTIES
 add_test(NAME symbols.library
   COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>"
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+
+# The processors a helper is bound to, over the processor information lists
+# of the fixture topologies.
+add_executable(processor-kinds-check unit/processor_kinds_check_windows.c
+  "${PROJECT_SOURCE_DIR}/caller/processor_kinds.c" "${PROJECT_SOURCE_DIR}/caller/processor_kinds_windows.c")
+target_include_directories(processor-kinds-check PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+target_compile_definitions(processor-kinds-check PRIVATE _WIN32_WINNT=0x0601)
+target_link_options(processor-kinds-check PRIVATE -static)
+add_test(NAME processor-kinds.wine COMMAND processor-kinds-check)
+set_tests_properties(processor-kinds.wine PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 add_test(NAME pe.machine-id
   COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}"

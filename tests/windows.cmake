@@ -77,7 +77,7 @@ add_test(NAME pe.machine-id
           -DFORMAT=pei-i386 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-pe-caller.cmake")
 
 # The caller library's Windows half: machine-id.exe starts the .exe through
-# CreateProcessW from a folder whose name has spaces, bound to one processor.
+# CreateProcessW from a folder whose name has spaces, on processor 0's kind.
 # Wine reads its arguments in the locale's encoding: UTF-8 for the non-ASCII
 # folder's name.
 add_executable(probe-helper support/probe_windows.c)
@@ -92,6 +92,16 @@ add_test(NAME machine-id.wine
           -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-machine-id.cmake")
 set_tests_properties(machine-id.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
+
+# The processors a helper is bound to, over the processor information lists
+# of the fixture topologies.
+add_executable(processor-kinds-check unit/processor_kinds_check_windows.c
+  "${PROJECT_SOURCE_DIR}/caller/processor_kinds.c" "${PROJECT_SOURCE_DIR}/caller/processor_kinds_windows.c")
+target_include_directories(processor-kinds-check PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+target_compile_definitions(processor-kinds-check PRIVATE _WIN32_WINNT=0x0601)
+target_link_options(processor-kinds-check PRIVATE -static)
+add_test(NAME processor-kinds.wine COMMAND processor-kinds-check)
+set_tests_properties(processor-kinds.wine PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 # The library in a Windows caller's own process: a self-checking program
 # beside the probe, which it copies into its scratch folder.

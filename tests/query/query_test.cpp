@@ -38,6 +38,9 @@
 
 #include "machine_id_caller.h"
 #include "machine_id_query.h"
+extern "C" {
+#include "processor_kinds.h"
+}
 #include "reference_identifiers.h"
 
 extern char** environ;
@@ -395,27 +398,60 @@ std::string probe_processors() {
   return from == std::string::npos ? "(" + r.out + ")" : r.out.substr(from + 7, to - from - 7);
 }
 
-TEST(query, binds_the_helper_to_the_first_processor_the_caller_may_use) {
+std::string listed(const std::vector<int>& cpus) {
+  std::string text;
+  for (int cpu : cpus) text += " " + std::to_string(cpu);
+  return text;
+}
+
+void bind_to(const std::vector<int>& cpus) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cpus) CPU_SET(cpu, &set);
+  ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+}
+
+// The processors the helper of a caller bound to own is to run on, from the
+// kernel's own description of this machine: own itself where every
+// processor is of one kind (the helper is not bound), else processor 0's
+// kind within what the system lets this process use.
+std::vector<int> helper_processors_for(const std::vector<int>& own) {
+  machine_id_kinds kinds;
+  if (machine_id_kinds_from_sysfs("/sys/devices", &kinds) && kinds.count == 1) return own;
+  machine_id_cpu_set own_set{}, confined{}, chosen{};
+  for (int cpu : own) own_set.bits[cpu / 64] |= uint64_t{1} << (cpu % 64);
+  // What the kernel leaves of a binding to every processor: the cpuset.
+  const std::vector<int> saved = allowed_processors();
+  memset(confined.bits, 0xff, sizeof confined.bits);
+  if (sched_setaffinity(0, sizeof confined.bits, reinterpret_cast<cpu_set_t*>(confined.bits)) !=
+          0 ||
+      sched_getaffinity(0, sizeof confined.bits, reinterpret_cast<cpu_set_t*>(confined.bits)) !=
+          0) {
+    ADD_FAILURE() << "the cpuset could not be learnt";
+  }
+  bind_to(saved);
+  std::vector<int> cpus;
+  if (!machine_id_kinds_choose(&kinds, &confined, &own_set, &chosen)) return own;
+  for (int cpu = 0; cpu < 64 * machine_id_cpu_words; ++cpu) {
+    if ((chosen.bits[cpu / 64] >> (cpu % 64)) & 1u) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+TEST(query, runs_the_helper_on_processor_0s_kind_or_unbound_where_there_is_one_kind) {
   const std::vector<int> before = allowed_processors();
   ASSERT_FALSE(before.empty());
-  EXPECT_EQ(probe_processors(), " " + std::to_string(before.front()));
+  EXPECT_EQ(probe_processors(), listed(helper_processors_for(before)));
   EXPECT_EQ(allowed_processors(), before) << "the caller's own binding was not given back";
 }
 
-TEST(query, binds_to_the_callers_first_when_processor_0_is_not_allowed) {
+TEST(query, a_caller_bound_away_from_processor_0_gets_the_same_binding_for_its_helper) {
   const std::vector<int> before = allowed_processors();
   if (before.size() < 3) GTEST_SKIP() << "needs three processors";
-  cpu_set_t later;
-  CPU_ZERO(&later);
-  CPU_SET(before[1], &later);
-  CPU_SET(before[2], &later);
-  ASSERT_EQ(sched_setaffinity(0, sizeof later, &later), 0);
-  EXPECT_EQ(probe_processors(), " " + std::to_string(before[1]));
+  bind_to({before[1], before[2]});
+  EXPECT_EQ(probe_processors(), listed(helper_processors_for({before[1], before[2]})));
   EXPECT_EQ(allowed_processors(), (std::vector<int>{before[1], before[2]}));
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  for (int cpu : before) CPU_SET(cpu, &all);
-  sched_setaffinity(0, sizeof all, &all);
+  bind_to(before);
 }
 
 TEST(query, a_bare_name_is_the_file_beside_the_caller_never_one_in_the_working_directory_or_path) {

@@ -11,9 +11,10 @@ cmake_minimum_required(VERSION 3.25)
 set(newer_than_xp
   BCryptGenRandom=6.0 CancelIoEx=6.0 GetTickCount64=6.0
   InitializeProcThreadAttributeList=6.0 UpdateProcThreadAttribute=6.0
-  DeleteProcThreadAttributeList=6.0
+  DeleteProcThreadAttributeList=6.0 InitOnceExecuteOnce=6.0
   BCryptOpenAlgorithmProvider=6.0 BCryptCreateHash=6.0 BCryptHashData=6.0 BCryptFinishHash=6.0
   BCryptDestroyHash=6.0 BCryptCloseAlgorithmProvider=6.0
+  GetLogicalProcessorInformationEx=6.1
   GetActiveProcessorGroupCount=6.1 GetThreadGroupAffinity=6.1 SetThreadGroupAffinity=6.1)
 # Imports that every Windows since XP has: the library's, and what the C
 # runtime's start-up asks of kernel32. One not in either list fails the
@@ -21,7 +22,8 @@ set(newer_than_xp
 set(xp_or_older
   AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
-  GetExitCodeProcess GetModuleFileNameW GetNamedPipeHandleStateW GetOverlappedResult SetInformationJobObject
+  GetExitCodeProcess GetModuleFileNameW GetNamedPipeHandleStateW GetOverlappedResult
+  SetInformationJobObject QueryInformationJobObject
   WaitForMultipleObjects
   GetProcessAffinityMask MultiByteToWideChar PeekNamedPipe ReadFile ResumeThread
   SetHandleInformation SetProcessAffinityMask TerminateProcess WaitForSingleObject

@@ -1,0 +1,59 @@
+/* SPDX-License-Identifier: MIT */
+#ifndef MACHINE_ID_PROCESSOR_KINDS_H
+#define MACHINE_ID_PROCESSOR_KINDS_H
+
+/* Which processors a helper may run on. On a hybrid processor the kinds of
+   core answer cpuid differently, so the helper runs on processor 0's kind,
+   and where every processor is of one kind it is not bound at all. A kind
+   is one core type with one last-level cache (its size; none is a size of
+   0): the same model's cores of two sockets are one kind. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* Up to 4,096 processors: on Windows processor 64 * group + number. */
+enum { machine_id_cpu_words = 64, machine_id_kinds_most = 16 };
+
+typedef struct machine_id_cpu_set {
+  uint64_t bits[machine_id_cpu_words];
+} machine_id_cpu_set;
+
+/* The system's processors, kind by kind; count 0 when they could not be
+   told apart. */
+typedef struct machine_id_kinds {
+  uint32_t count;
+  uint32_t core_type[machine_id_kinds_most]; /* 0 where the system names none */
+  uint64_t cache_size[machine_id_kinds_most];
+  machine_id_cpu_set cpus[machine_id_kinds_most];
+} machine_id_kinds;
+
+/* The system's kinds, read from the system on the first call of the process
+   and kept; the platform's file, which tests replace. */
+const machine_id_kinds* machine_id_kinds_of_system(void);
+
+/* Adds processor cpu (below 4,096) with that core type and cache to kinds;
+   0, and kinds then unknown (count 0), past machine_id_kinds_most kinds. */
+int machine_id_kinds_add(machine_id_kinds* kinds, uint32_t cpu, uint32_t core_type,
+                         uint64_t cache_size);
+
+/* The processors a helper is to run on, in chosen: processor 0's kind,
+   within confined (what the system lets the caller use); where confined
+   holds none of that kind, the kind of own's lowest processor in confined
+   (own: the caller's own binding). Unknown kinds count every processor as
+   its own kind. 0 where the helper is best left unbound: one kind, or
+   nothing chosen. */
+int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_set* confined,
+                            const machine_id_cpu_set* own, machine_id_cpu_set* chosen);
+
+/* Linux: the kinds the kernel describes under devices (/sys/devices): the
+   hybrid core types' cpu_core/cpus and cpu_atom/cpus, and each online
+   processor's cache/index3; 0 if the processors cannot be listed. */
+int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds);
+
+/* Windows: the kinds in size bytes of what GetLogicalProcessorInformationEx
+   gives for RelationAll: each core's efficiency class and each level 3
+   cache; 0 if it describes no processor. */
+int machine_id_kinds_from_information(const void* information, size_t size,
+                                      machine_id_kinds* kinds);
+
+#endif

@@ -1,0 +1,148 @@
+/* SPDX-License-Identifier: MIT
+   The processors a helper is bound to on Windows (caller/processor_kinds.c
+   and processor_kinds_windows.c), over the processor information lists
+   GetLogicalProcessorInformationEx gives for each fixture topology: as
+   Windows 10 fills them (each core's efficiency class), as Windows 7 does
+   (every class 0) and with Windows 11's cache GroupCount. A self-checking
+   program; prints each failed check and exits 1 if any failed. */
+
+#define WIN32_LEAN_AND_MEAN
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "processor_kinds.h"
+#include "processor_topologies.h"
+
+static int failures = 0;
+
+typedef enum layout { windows_10, windows_7, windows_11 } layout;
+static const char* const layout_names[] = {"Windows 10", "Windows 7", "Windows 11"};
+
+static union {
+  BYTE bytes[16384];
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX align;
+} list;
+static size_t filled;
+
+static SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* next_entry(
+    LOGICAL_PROCESSOR_RELATIONSHIP relation) {
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* entry =
+      (SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*)(list.bytes + filled);
+  memset(entry, 0, sizeof *entry);
+  entry->Relationship = relation;
+  entry->Size = sizeof *entry;
+  filled += sizeof *entry;
+  return entry;
+}
+
+static void add_cache(BYTE level, DWORD bytes, KAFFINITY mask, layout how) {
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* entry = next_entry(RelationCache);
+  entry->Cache.Level = level;
+  entry->Cache.CacheSize = bytes;
+  entry->Cache.Type = CacheUnified;
+  entry->Cache.GroupMask.Mask = mask;
+  if (how == windows_11) entry->Cache.Reserved[18] = 1; /* GroupCount */
+}
+
+static KAFFINITY range_mask(unsigned first, unsigned count) {
+  KAFFINITY mask = 0;
+  for (unsigned cpu = first; cpu < first + count; ++cpu) mask |= (KAFFINITY)1 << cpu;
+  return mask;
+}
+
+/* The list for t: per core its processors and efficiency class (the byte
+   after Flags: 1 for a performance core), its L1 and L2, then the L3s and
+   the package. */
+static void describe(const topology* t, layout how) {
+  filled = 0;
+  KAFFINITY level3[2] = {0, 0}, all = 0;
+  for (unsigned c = 0; c < t->core_count; ++c) {
+    const topology_core* core = &t->cores[c];
+    const KAFFINITY mask = range_mask(core->first, core->threads);
+    SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* entry = next_entry(RelationProcessorCore);
+    entry->Processor.Flags = core->threads > 1 ? LTP_PC_SMT : 0;
+    ((BYTE*)&entry->Processor)[1] = how != windows_7 && core->type == 1 ? 1 : 0;
+    entry->Processor.GroupCount = 1;
+    entry->Processor.GroupMask[0].Mask = mask;
+    add_cache(1, 48 * 1024, mask, how);
+    add_cache(2, 2048 * 1024, mask, how);
+    if (core->cache >= 0) level3[core->cache] |= mask;
+    all |= mask;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (level3[k] != 0) add_cache(3, t->cache_kb[k] * 1024u, level3[k], how);
+  }
+  next_entry(RelationProcessorPackage)->Processor.GroupMask[0].Mask = all;
+}
+
+static void parse(const char* text, machine_id_cpu_set* set) {
+  memset(set, 0, sizeof *set);
+  for (const char* at = text; *at != '\0';) {
+    char* end;
+    const unsigned long first = strtoul(at, &end, 10);
+    const unsigned long last = *end == '-' ? strtoul(end + 1, &end, 10) : first;
+    for (unsigned long cpu = first; cpu <= last; ++cpu)
+      set->bits[cpu / 64] |= (uint64_t)1 << (cpu % 64);
+    at = *end == ',' ? end + 1 : end;
+  }
+}
+
+static void list_of(const machine_id_cpu_set* set, char* text, size_t room) {
+  size_t at = 0;
+  text[0] = '\0';
+  for (unsigned cpu = 0; cpu < 64u * machine_id_cpu_words; ++cpu) {
+    if (!((set->bits[cpu / 64] >> (cpu % 64)) & 1u)) continue;
+    unsigned last = cpu;
+    while (last + 1 < 64u * machine_id_cpu_words &&
+           ((set->bits[(last + 1) / 64] >> ((last + 1) % 64)) & 1u))
+      ++last;
+    const int n = last > cpu ? snprintf(text + at, room - at, "%s%u-%u", at ? "," : "", cpu, last)
+                             : snprintf(text + at, room - at, "%s%u", at ? "," : "", cpu);
+    if (n < 0 || (size_t)n >= room - at) return;
+    at += (size_t)n;
+    cpu = last;
+  }
+}
+
+/* What the helper is bound to for c, "" for none. */
+static void chosen_for(const binding_case* c, layout how, char* text, size_t room) {
+  machine_id_kinds kinds;
+  describe(&topologies[c->topology], how);
+  machine_id_cpu_set confined, own, chosen;
+  parse(c->confined, &confined);
+  parse(c->own, &own);
+  text[0] = '\0';
+  if (!machine_id_kinds_from_information(list.bytes, filled, &kinds)) {
+    snprintf(text, room, "(no processor described)");
+  } else if (machine_id_kinds_choose(&kinds, &confined, &own, &chosen)) {
+    list_of(&chosen, text, room);
+  }
+}
+
+int main(void) {
+  for (int how = windows_10; how <= windows_11; ++how) {
+    for (unsigned i = 0; i < binding_case_count; ++i) {
+      const binding_case* c = &binding_cases[i];
+      const char* expected = how == windows_7 ? c->by_cache_alone : c->expected;
+      char got[256];
+      chosen_for(c, (layout)how, got, sizeof got);
+      if (strcmp(got, expected) == 0) continue;
+      ++failures;
+      fprintf(stderr, "FAILED: %s as %s, confined to %s, own %s: [%s], expected [%s]\n",
+              topologies[c->topology].name, layout_names[how], c->confined, c->own, got, expected);
+    }
+  }
+  /* A list cut short inside an entry describes what came before it alone. */
+  machine_id_kinds kinds;
+  describe(&topologies[1], windows_10);
+  const int cut = machine_id_kinds_from_information(list.bytes, sizeof list.align + 8, &kinds);
+  if (!cut || kinds.count != 1) {
+    ++failures;
+    fprintf(stderr, "FAILED: a list cut short: [%d, %u kinds]\n", cut, (unsigned)kinds.count);
+  }
+  printf("%d failed\n", failures);
+  return failures != 0;
+}

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// The processors a helper is bound to (caller/processor_kinds.c), over sysfs
+// trees written as the kernel lays them out for each fixture topology.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+extern "C" {
+#include "processor_kinds.h"
+#include "processor_topologies.h"
+}
+
+namespace fs = std::filesystem;
+
+// A case as test names and failures show it, found by its type's namespace.
+void PrintTo(const binding_case& c, std::ostream* os) {
+  *os << topologies[c.topology].name << ", confined to " << c.confined << ", own " << c.own;
+}
+
+namespace {
+
+machine_id_cpu_set parse(const std::string& list) {
+  machine_id_cpu_set set{};
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string range = list.substr(at, end - at);
+    const size_t dash = range.find('-');
+    const unsigned first = std::stoul(range.substr(0, dash));
+    const unsigned last = dash == std::string::npos ? first : std::stoul(range.substr(dash + 1));
+    for (unsigned cpu = first; cpu <= last; ++cpu) set.bits[cpu / 64] |= uint64_t{1} << (cpu % 64);
+    at = end + 1;
+  }
+  return set;
+}
+
+std::string list_of(const machine_id_cpu_set& set) {
+  std::string list;
+  for (unsigned cpu = 0; cpu < 64 * machine_id_cpu_words; ++cpu) {
+    if (!((set.bits[cpu / 64] >> (cpu % 64)) & 1u)) continue;
+    unsigned last = cpu;
+    while (last + 1 < 64 * machine_id_cpu_words &&
+           ((set.bits[(last + 1) / 64] >> ((last + 1) % 64)) & 1u))
+      ++last;
+    list += (list.empty() ? "" : ",") + std::to_string(cpu) +
+            (last > cpu ? "-" + std::to_string(last) : "");
+    cpu = last;
+  }
+  return list;
+}
+
+struct scratch {
+  fs::path path;
+  scratch() {
+    std::string name = (fs::temp_directory_path() / "processor-kinds-XXXXXX").string();
+    path = mkdtemp(name.data());
+  }
+  ~scratch() { fs::remove_all(path); }
+};
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text << "\n";
+}
+
+// The tree under /sys/devices for t: the online processors, the hybrid PMUs'
+// processors where there are two types, and each processor's caches, the
+// last level as index3 where it has one.
+fs::path sysfs_of(const topology& t, const fs::path& root) {
+  const fs::path cpu_dir = root / "system/cpu";
+  std::string types[3], caches[2];
+  unsigned count = 0;
+  for (unsigned c = 0; c < t.core_count; ++c) {
+    const topology_core& core = t.cores[c];
+    const std::string list =
+        std::to_string(core.first) +
+        (core.threads > 1 ? "-" + std::to_string(core.first + core.threads - 1) : "");
+    types[core.type] += (types[core.type].empty() ? "" : ",") + list;
+    if (core.cache >= 0) caches[core.cache] += (caches[core.cache].empty() ? "" : ",") + list;
+    count = core.first + core.threads;
+  }
+  write(cpu_dir / "online", "0-" + std::to_string(count - 1));
+  if (!types[1].empty()) write(root / "cpu_core/cpus", types[1]);
+  if (!types[2].empty()) write(root / "cpu_atom/cpus", types[2]);
+  for (unsigned c = 0; c < t.core_count; ++c) {
+    const topology_core& core = t.cores[c];
+    for (unsigned cpu = core.first; cpu < core.first + core.threads; ++cpu) {
+      const fs::path cache = cpu_dir / ("cpu" + std::to_string(cpu)) / "cache";
+      write(cache / "index2/shared_cpu_list", std::to_string(cpu));
+      write(cache / "index2/size", "2048K");
+      if (core.cache < 0) continue;
+      write(cache / "index3/shared_cpu_list", caches[core.cache]);
+      write(cache / "index3/size", std::to_string(t.cache_kb[core.cache]) + "K");
+    }
+  }
+  return root;
+}
+
+std::string chosen_for(const machine_id_kinds& kinds, const char* confined, const char* own) {
+  const machine_id_cpu_set confined_set = parse(confined), own_set = parse(own);
+  machine_id_cpu_set chosen;
+  return machine_id_kinds_choose(&kinds, &confined_set, &own_set, &chosen) ? list_of(chosen) : "";
+}
+
+class binding : public testing::TestWithParam<binding_case> {};
+
+TEST_P(binding, is_processor_0s_kind_within_what_the_system_allows) {
+  const binding_case& c = GetParam();
+  scratch tree;
+  machine_id_kinds kinds;
+  ASSERT_TRUE(
+      machine_id_kinds_from_sysfs(sysfs_of(topologies[c.topology], tree.path).c_str(), &kinds));
+  EXPECT_EQ(chosen_for(kinds, c.confined, c.own), c.expected)
+      << topologies[c.topology].name << ", confined to " << c.confined << ", own " << c.own;
+}
+
+// Named by the topology and the case's place in the table.
+std::string case_name(const testing::TestParamInfo<binding_case>& info) {
+  std::string name = topologies[info.param.topology].name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(topologies, binding, testing::ValuesIn(binding_cases), case_name);
+
+// A kernel that describes no processors (no sysfs, or text that is no
+// cpulist) leaves the kinds unknown: the helper runs on processor 0, or on
+// the lowest the system lets the caller use.
+TEST(binding, with_kinds_unknown_is_processor_0_or_the_lowest_allowed) {
+  scratch tree;
+  machine_id_kinds kinds;
+  EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_EQ(kinds.count, 0u);
+  write(tree.path / "system/cpu/online", "0-3,x");
+  EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_EQ(chosen_for(kinds, "0-7", "4-7"), "0");
+  EXPECT_EQ(chosen_for(kinds, "2-7", "4-7"), "4");
+}
+
+// More kinds than the description holds: unknown, never a kind lumped with another.
+TEST(binding, past_the_most_kinds_is_unknown) {
+  machine_id_kinds kinds{};
+  for (uint32_t cpu = 0; cpu < machine_id_kinds_most; ++cpu) {
+    ASSERT_TRUE(machine_id_kinds_add(&kinds, cpu, 0, 1024u * (cpu + 1)));
+  }
+  EXPECT_FALSE(machine_id_kinds_add(&kinds, 99, 1, 0));
+  EXPECT_EQ(kinds.count, 0u);
+}
+
+}  // namespace
