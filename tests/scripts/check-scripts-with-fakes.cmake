@@ -76,9 +76,9 @@ foreach(runner host/tests/macho-runner macos-universal/tests/macho-runner-arm64/
 endforeach()
 file(WRITE "${tree}/build/windows-x86/cpu-fingerprint/cpu-fingerprint.exe" "")
 fake("${bin}/wine" "exec \"$@\"")
-foreach(program wineboot wineserver)
-  fake("${bin}/${program}" "exit 0")
-endforeach()
+# wineboot makes the prefix, as the real one does.
+fake("${bin}/wineboot" "mkdir -p \"$WINEPREFIX\"")
+fake("${bin}/wineserver" "exit 0")
 run_with_fakes(COMMAND "${tree}/scripts/run" --no-build)
 string(REGEX MATCHALL "  identifier  [^\n]+" identifiers "${out}")
 list(LENGTH identifiers count)
