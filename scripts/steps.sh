@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # SPDX-License-Identifier: MIT
 # Sourced by scripts/run and scripts/test: a step's output goes to the log,
 # and only a failing step shows it, without ninja's progress lines, so that
