@@ -40,10 +40,9 @@ typedef enum machine_id_status {
    helper is UTF-8. A name with no directory in it ("cpu-fingerprint.exe";
    on Windows without '\\', '/' or a drive like "C:") is the file of that
    name in the folder of the calling program's own executable, never the
-   working directory or PATH (which is not what a bare name meant before:
-   PATH on POSIX, the working directory on Windows). A path with a
-   directory is taken as it is given, a relative one from the working
-   directory. On POSIX the path's bytes go to the system unchanged. The
+   working directory or PATH, either of which could hold a planted program.
+   A path with a directory is taken as it is given, a relative one from the
+   working directory. On POSIX the path's bytes go to the system unchanged. The
    folder is the executable's as the system names it: beside the target of
    a symbolic link, beside the hard link the program was started by; on
    Linux it is read from /proc (without /proc, as in a bare chroot, or for
