@@ -27,7 +27,6 @@ else()
   # The vectors through this system's crypto; on a Mac, through CCHmac: the
   # rest needs what macOS lacks.
   add_executable(hmac-vectors unit/hmac_vectors_test.c)
-  target_include_directories(hmac-vectors PRIVATE "${PROJECT_SOURCE_DIR}/caller")
   target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
   add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
 endif()
@@ -59,7 +58,6 @@ if(WIN32)
     "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
   add_executable(derived-check query/derived_check_windows.c)
-  target_include_directories(derived-check PRIVATE "${PROJECT_SOURCE_DIR}/caller")
   target_link_libraries(derived-check PRIVATE machine_id_derived)
   target_link_options(derived-check PRIVATE -static -municode)
   add_test(NAME derived.entry-points
@@ -95,7 +93,7 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   # crypto source is never taken.
   add_executable(derived-fake-crypto-test
     query/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
-  target_include_directories(derived-fake-crypto-test PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+  target_include_directories(derived-fake-crypto-test PRIVATE support)
   target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)

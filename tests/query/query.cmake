@@ -8,7 +8,7 @@ if(NOT WIN32)
   # Each test runs again with pidfd_open refused, and again with waitid
   # refusing a pidfd.
   add_executable(query-test query/query_test.cpp support/reference_identifiers.cpp)
-  target_include_directories(query-test PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+  target_include_directories(query-test PRIVATE support)
   target_link_libraries(query-test PRIVATE machine_id_query GTest::gtest)
   target_compile_definitions(query-test PRIVATE
     "CPU_FINGERPRINT=\"$<TARGET_FILE:cpu-fingerprint>\""
@@ -24,7 +24,7 @@ if(NOT WIN32)
   # object of the program's own, so the archive's random source is never taken.
   add_executable(query-fake-random-test
     query/query_fake_random_test.cpp support/fake_random.cpp)
-  target_include_directories(query-fake-random-test PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
+  target_include_directories(query-fake-random-test PRIVATE support)
   target_link_libraries(query-fake-random-test PRIVATE machine_id_query GTest::gtest_main)
   target_compile_definitions(query-fake-random-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(query-fake-random-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
@@ -44,7 +44,6 @@ else()
   # The same library with a random source of the test's own, beside the probe:
   # a pipe of the name the call would take, made first, is not the call's.
   add_executable(query-fake-random-check query/query_fake_random_windows.c)
-  target_include_directories(query-fake-random-check PRIVATE "${PROJECT_SOURCE_DIR}/caller")
   target_link_libraries(query-fake-random-check PRIVATE machine_id_query)
   target_link_options(query-fake-random-check PRIVATE -static -municode)
   add_test(NAME query-fake-random.wine COMMAND query-fake-random-check)
