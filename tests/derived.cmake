@@ -9,41 +9,33 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw.
 function(add_derived_check name command helper)
-  add_test(NAME derived.${name}
-    COMMAND "${CMAKE_COMMAND}" "-DCOMMAND=${command}" "-DHELPER=${helper}"
-            "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN}
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived.cmake")
+  machine_id_script_test(derived.${name} scripts/check-derived.cmake
+    "-DCOMMAND=${command}" "-DHELPER=${helper}" "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN})
 endfunction()
 
 if(MACHINE_ID_MACOS_UNIVERSAL)
   # The library's slices import CCHmac and memset_s beside what the query's
   # import, and nothing else: no other library, no crypto of our own.
-  add_test(NAME macho.derived-imports
-    COMMAND "${CMAKE_COMMAND}" "-DNM=${LLVM_NM}"
-            "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
-            "-DBESIDE=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
-            "-DNEW=_CCHmac,_memset_s" -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-imports.cmake")
+  machine_id_script_test(macho.derived-imports scripts/check-derived-imports.cmake
+    "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+    "-DBESIDE=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a" "-DNEW=_CCHmac,_memset_s")
   add_test(NAME macho.derived-library-structure
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             --archive --minimum ${caller_minimum})
-  return()
-endif()
-
-add_executable(hmac-vectors unit/hmac_vectors_test.c)
-target_include_directories(hmac-vectors PRIVATE "${PROJECT_SOURCE_DIR}/caller")
-target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
-add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
-
-# On a Mac, the vectors through CCHmac: the rest needs what macOS lacks.
-if(APPLE)
-  return()
+else()
+  # The vectors through this system's crypto; on a Mac, through CCHmac: the
+  # rest needs what macOS lacks.
+  add_executable(hmac-vectors unit/hmac_vectors_test.c)
+  target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
+  add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
 endif()
 
 # The macOS crypto source compiled on this host against the stand-in's
 # CommonCrypto declarations, its CCHmac and memset_s played by OpenSSL and
-# memset as macOS documents them: the vectors through its own calls.
-if(NOT WIN32)
+# memset as macOS documents them: the vectors through its own calls. No
+# target of the library's holds it outside a macOS build.
+if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   add_executable(hmac-vectors-darwin unit/hmac_vectors_test.c
     "${PROJECT_SOURCE_DIR}/caller/crypto_darwin.c" support/darwin_crypto_standin.c)
@@ -63,11 +55,9 @@ if(WIN32)
   endif()
   add_derived_check(cpu-fingerprint.${wine_name}
     "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON
-    "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/derived-${wine_name}")
+    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
   add_executable(derived-check query/derived_check_windows.c)
-  target_include_directories(derived-check PRIVATE "${PROJECT_SOURCE_DIR}/caller")
   target_link_libraries(derived-check PRIVATE machine_id_derived)
   target_link_options(derived-check PRIVATE -static -municode)
   add_test(NAME derived.entry-points
@@ -78,45 +68,40 @@ if(WIN32)
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # A 64-bit integrator's program built against this kit's derived part.
-    add_test(NAME kit.derived
-      COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-              "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-derived" "-DGENERATOR=${CMAKE_GENERATOR}"
-              "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-              "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-              -DSUFFIX=.exe -DWINDOWS_PATHS=ON
-              "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
-              "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
-              "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-              -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-consumer.cmake")
+    machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived
+      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+      "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+      "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+      -DSUFFIX=.exe -DWINDOWS_PATHS=ON
+      "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
+      "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
+      "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
     set_tests_properties(kit.derived PROPERTIES LABELS slow
       FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
   endif()
-  return()
+elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
+  foreach(helper cpu-fingerprint platform-uuid)
+    add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
+  endforeach()
+
+  add_executable(derived-test query/derived_test.cpp)
+  target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
+  target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
+  gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+  # The recording fake is an object of the program's own: the archive's
+  # crypto source is never taken.
+  add_executable(derived-fake-crypto-test
+    query/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
+  target_include_directories(derived-fake-crypto-test PRIVATE support)
+  target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
+  target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
+  gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+  # An integrator's program built against the kit's derived part.
+  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived
+    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+    "-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
+  set_tests_properties(kit.derived PROPERTIES LABELS slow)
 endif()
-
-foreach(helper cpu-fingerprint platform-uuid)
-  add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
-endforeach()
-
-add_executable(derived-test query/derived_test.cpp)
-target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
-target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
-gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
-
-# The recording fake is an object of the program's own: the archive's
-# crypto source is never taken.
-add_executable(derived-fake-crypto-test
-  query/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
-target_include_directories(derived-fake-crypto-test PRIVATE support "${PROJECT_SOURCE_DIR}/caller")
-target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
-target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
-gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
-
-# An integrator's program built against the kit's derived part.
-add_test(NAME kit.derived
-  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-derived" "-DGENERATOR=${CMAKE_GENERATOR}"
-          "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-          "-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-derived-consumer.cmake")
-set_tests_properties(kit.derived PROPERTIES LABELS slow)

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-# Tests of the macOS build. Each slice of the one universal file runs through
-# a Mach-O runner of its own architecture, which picks that slice as the
-# system's loader does: the x86-64 slice through the host build's runner, the
-# arm64 slice through an aarch64 build of the same runner under qemu-aarch64.
-# The caller-level runner comes from the host build.
+# Tests of the macOS universal build, cross-built. Each slice of the one
+# universal file runs through a Mach-O runner of its own architecture, which
+# picks that slice as the system's loader does: the x86-64 slice through the
+# host build's runner, the arm64 slice through an aarch64 build of the same
+# runner under qemu-aarch64. The caller-level runner comes from the host
+# build.
 set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
 
@@ -53,9 +54,9 @@ add_test(NAME macho.library-structure
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
 string(REPLACE ";" "," slices "${MACOS_SLICES}")
-add_test(NAME symbols.library
-  COMMAND "${CMAKE_COMMAND}" "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
-          -DDECORATION=_ "-DARCHS=${slices}" -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-symbols.cmake")
+machine_id_script_test(symbols.library scripts/check-symbols.cmake
+  "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+  -DDECORATION=_ "-DARCHS=${slices}")
 
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
@@ -76,12 +77,11 @@ foreach(arch x86_64 arm64)
 
   # Each state of the registry, what the program binds on first call, and
   # memory.
-  add_test(NAME macho.platform-cases.${arch}
-    COMMAND "${CMAKE_COMMAND}" "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
-            "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
-            "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp"
-            "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/platform-cases-${arch}"
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/macos/check-platform-cases.cmake")
+  machine_id_script_test(macho.platform-cases.${arch} macos/check-platform-cases.cmake
+    WORK_DIR platform-cases-${arch}
+    "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
+    "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
+    "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp")
   # A runner that hangs fails within minutes, not at ctest's default limit.
   set_tests_properties(caller.platform-uuid.macos-${arch} macho.platform-cases.${arch}
     PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 300)
@@ -122,24 +122,16 @@ set_tests_properties(macho.runner-binds-lazily PROPERTIES TIMEOUT 60
 set_tests_properties(macho.runner-checks-dyld-private PROPERTIES TIMEOUT 60
   PASS_REGULAR_EXPRESSION "stub helper passed no __dyld_private")
 
-add_test(NAME package.contents
-  COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
-          "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-package.cmake")
+machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
+  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
+  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}")
 
 # The universal kit's CMake package, which nothing here can build against.
-add_test(NAME kit.targets-only
-  COMMAND "${CMAKE_COMMAND}" -DMODE=targets-only "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-          "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/kit-targets-only"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-consumer.cmake")
+machine_id_script_test(kit.targets-only scripts/check-consumer.cmake WORK_DIR kit-targets-only
+  -DMODE=targets-only "-DBUILD_DIR=${CMAKE_BINARY_DIR}")
 
-add_test(NAME build.reproducible
-  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-          "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/reproducible"
-          "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-          "-DFILES=platform-uuid/bin/platform-uuid,machine-id/bin/machine-id,caller/lib/libmachine_id_query.a"
-          -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/reproducible.cmake")
+machine_id_script_test(build.reproducible scripts/reproducible.cmake
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+  "-DFILES=platform-uuid/bin/platform-uuid,machine-id/bin/machine-id,caller/lib/libmachine_id_query.a")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
-include(derived.cmake)

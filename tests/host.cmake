@@ -1,0 +1,196 @@
+# SPDX-License-Identifier: MIT
+# Tests of a native build on Linux: the in-process tests and the kits
+# (native.cmake), the built programs as their callers start them, the
+# build's, archives' and scripts' checks, the caller's library in the
+# caller's process (query/query.cmake), and the Mach-O runner the macOS
+# build's tests run through.
+
+# The real cpuid_query, on this platform, must honour its sub-leaf.
+if(TARGET cpu-fingerprint)
+  add_executable(cpuid-subleaf-check support/cpuid_subleaf_check.cpp)
+  target_link_libraries(cpuid-subleaf-check PRIVATE machine_id_cpuid_x86)
+  add_test(NAME cpuid.honours-subleaf COMMAND cpuid-subleaf-check)
+  set_tests_properties(cpuid.honours-subleaf PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
+include(native.cmake)
+
+# The stand-in platform layer on its own.
+add_executable(standin-tests unit/standin_test.cpp)
+target_link_libraries(standin-tests PRIVATE machine_id_platform_layer GTest::gtest_main)
+gtest_discover_tests(standin-tests DISCOVERY_MODE PRE_TEST)
+
+# Caller level: the built programs, started with an argument vector.
+add_executable(caller-test
+  caller/caller_test.cpp
+  support/run_program.cpp
+  support/reference_identifiers.cpp)
+target_include_directories(caller-test PRIVATE support)
+target_link_libraries(caller-test PRIVATE machine_id_handshake GTest::gtest)
+
+add_test(NAME caller.cpu-fingerprint.native
+  COMMAND caller-test --tool=$<TARGET_FILE:cpu-fingerprint> --form=32 --identifier=cpu
+          ${handshake_args} --gtest_filter=-same_as_native.*)
+add_test(NAME caller.platform-uuid.native
+  COMMAND caller-test --tool=$<TARGET_FILE:platform-uuid> --form=64 --identifier=uuid
+          ${handshake_args} --gtest_filter=-same_as_native.*)
+
+# The build itself: the key as a setting, and reproducible output.
+machine_id_script_test(build.bad-constants scripts/bad-constants.cmake)
+machine_id_script_test(build.made-key scripts/made-key.cmake)
+machine_id_script_test(build.key-forms scripts/key-forms.cmake
+  "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake")
+machine_id_script_test(build.other-constants scripts/other-constants.cmake
+  "-DRUNNER=$<TARGET_FILE:caller-test>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
+  "-DTOOLS=cpu-fingerprint:32:cpu,platform-uuid:64:uuid")
+machine_id_script_test(build.reproducible scripts/reproducible.cmake
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
+set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible PROPERTIES LABELS slow)
+
+# The floor for any program, built and linked as the tools are.
+add_executable(do-nothing support/do_nothing.cpp)
+target_link_libraries(do-nothing PRIVATE machine_id_tool_options machine_id_tool_link_options)
+
+# A pair as the caller's library sends it, and the same one bit off.
+set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
+
+# No work on refusal; nothing opened or read but the identifier's sources.
+# A property of the programs as shipped: the sanitizers' own start-up differs.
+if(NOT MACHINE_ID_SANITIZE)
+  find_program(STRACE_PROGRAM strace REQUIRED)
+  foreach(tool cpu-fingerprint platform-uuid)
+    set(may_open "")
+    if(tool STREQUAL "platform-uuid")
+      set(may_open "-DMAY_OPEN=/etc/machine-id,/var/lib/dbus/machine-id,/sys/class/dmi/id/product_uuid")
+    endif()
+    machine_id_script_test(syscalls.${tool} scripts/check-syscalls.cmake WORK_DIR syscalls-${tool}
+      "-DSTRACE=${STRACE_PROGRAM}" "-DBASELINE=$<TARGET_FILE:do-nothing>"
+      "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs} ${may_open})
+    set_tests_properties(syscalls.${tool} PROPERTIES LABELS trace)
+  endforeach()
+  machine_id_script_test(syscalls.machine-id scripts/check-query-syscalls.cmake WORK_DIR syscalls-machine-id
+    "-DSTRACE=${STRACE_PROGRAM}" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
+    "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>")
+  set_tests_properties(syscalls.machine-id PROPERTIES LABELS trace)
+endif()
+
+# Memory: no error, nothing left allocated. Memcheck cannot follow the C
+# library's allocator inside a static program, nor share a process with
+# AddressSanitizer: plain dynamic builds only.
+if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
+  find_program(VALGRIND_PROGRAM valgrind REQUIRED)
+  foreach(tool cpu-fingerprint platform-uuid)
+    machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
+      "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs})
+    set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
+  endforeach()
+endif()
+
+# Hardened native programs.
+find_program(READELF_PROGRAM NAMES readelf REQUIRED)
+machine_id_script_test(elf.hardening scripts/check-elf.cmake
+  "-DREADELF=${READELF_PROGRAM}"
+  "-DPROGRAMS=$<TARGET_FILE:cpu-fingerprint>,$<TARGET_FILE:platform-uuid>"
+  "-DCANARY_PROGRAMS=platform-uuid"
+  "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
+  "-DTOOL_BUILD_DIRS=${CMAKE_BINARY_DIR}/cpu-fingerprint,${CMAKE_BINARY_DIR}/platform-uuid,${CMAKE_BINARY_DIR}/broken-pipe")
+
+# The LLVM finder, against fake installed versions.
+machine_id_script_test(build.llvm-finder scripts/llvm-finder.cmake)
+
+# The macOS platform layer, compiled here for its real target: a source
+# handed to the script's own compiler, which no target of this tree uses.
+include("${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake")
+machine_id_script_test(macos.platform-layer scripts/check-macos-object.cmake
+  "-DCLANG=${LLVM_CLANGXX}" "-DNM=${LLVM_NM}" "-DOBJDUMP=${LLVM_OBJDUMP}"
+  "-DSOURCE=${PROJECT_SOURCE_DIR}/platform-uuid/platform_macos.cpp"
+  "-DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/platform-uuid"
+  "-DOBJECT=${CMAKE_CURRENT_BINARY_DIR}/platform_macos.o")
+
+# Every source says its licence.
+machine_id_script_test(licence.spdx-lines scripts/check-licence.cmake)
+
+# The README names what the scripts install.
+machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
+
+# The README's two commands: scripts/test fails, saying why, when a preset
+# cannot be configured or built; scripts/run's calls each show a pair and an
+# identifier (against the trees scripts/run builds; skipped without them).
+# Tests of the scripts, not of this tree's build: the plain build runs them.
+if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
+  machine_id_script_test(scripts.test-reports-failures scripts/check-test-script.cmake WORK_DIR test-script)
+  machine_id_script_test(scripts.run-calls scripts/check-run-script.cmake
+    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DSECTIONS=6
+    "-DNEEDS=build/host/machine-id/machine-id,build/windows-x86/machine-id/machine-id.exe,build/windows-x64/machine-id/machine-id.exe,build/macos-universal/platform-uuid/bin/platform-uuid,build/host/tests/macho-runner,build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated")
+  set_tests_properties(scripts.test-reports-failures scripts.run-calls PROPERTIES
+    LABELS "slow;scripts" SKIP_RETURN_CODE 77)
+  # The same scripts against recording fakes of what they call: quick.
+  machine_id_script_test(scripts.with-fakes scripts/check-scripts-with-fakes.cmake WORK_DIR scripts-with-fakes)
+  set_tests_properties(scripts.with-fakes PROPERTIES LABELS scripts)
+endif()
+
+# What integrators take: the two archives, named apart from the plain host
+# build's.
+set(other_trees "")
+if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
+  set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
+endif()
+machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
+  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
+  "-DARCHIVES=${helpers_package}.tar.gz=ship/cpu-fingerprint,ship/platform-uuid,${helpers_docs};${caller_kit_package}.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
+
+# The probe: a helper that reports how it was started.
+add_executable(probe-helper support/probe_linux.c)
+
+include(query/query.cmake)
+
+# A program of its own with the names the library's internals once had: it
+# links, none of its functions is called, and its challenges are fresh.
+add_executable(old-names-test support/old_names.c)
+target_link_libraries(old-names-test PRIVATE machine_id_query machine_id_caller_c_options)
+add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerprint>)
+
+# The library's external names are its own.
+machine_id_script_test(symbols.library scripts/check-symbols.cmake
+  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>")
+
+# The fresh challenge alone, built with fixed keys: one whose band is
+# [-2^16, 2^16), one whose band ends at the 32-bit edges, and one whose band
+# is set by the challenge the formula adds last. Compiled once for each key
+# header: no one target of the library's can serve them.
+foreach(key IN ITEMS example:16 edge:30 tight:12)
+  string(REPLACE ":" ";" key "${key}")
+  list(GET key 0 name)
+  list(GET key 1 band)
+  add_executable(fresh-challenge-${name}-test
+    unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
+    support/fake_random.cpp)
+  target_include_directories(fresh-challenge-${name}-test PRIVATE
+    support/${name}_key support "${PROJECT_SOURCE_DIR}/caller")
+  target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
+  target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
+  gtest_discover_tests(fresh-challenge-${name}-test DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX ${name}-key.)
+endforeach()
+
+# machine-id with a random source that always fails.
+add_executable(machine-id-no-random support/failing_random.c)
+target_link_libraries(machine-id-no-random PRIVATE machine_id_command machine_id_derived machine_id_query)
+
+# The machine-id command, as scripts call it.
+machine_id_script_test(machine-id.native scripts/check-machine-id.cmake WORK_DIR machine-id-native
+  "-DCOMMAND=$<TARGET_FILE:machine-id>"
+  "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>"
+  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>"
+  "-DNO_RANDOM=$<TARGET_FILE:machine-id-no-random>" "-DVERSION=${PROJECT_VERSION}")
+
+# The Mach-O runner, through which the macOS build's tests run its x86-64
+# slice: GNUstep Base stands in for Foundation, GCC's runtime for libobjc.
+# The macOS tree builds the same runner for aarch64 for the arm64 slice.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  enable_language(ASM)
+  find_library(GNUSTEP_BASE_LIBRARY gnustep-base PATHS /usr/lib REQUIRED)
+  find_library(OBJC_RUNTIME_LIBRARY NAMES objc libobjc.so.4 REQUIRED)
+  include(macos/runner.cmake)
+  add_macho_runner(macho-runner "${GNUSTEP_BASE_LIBRARY}" "${OBJC_RUNTIME_LIBRARY}")
+endif()
