@@ -2,7 +2,8 @@
 #ifndef MACHINE_ID_HELPER_PROCESS_H
 #define MACHINE_ID_HELPER_PROCESS_H
 
-/* What the query needs of the operating system, one source per platform. */
+/* The query's rules, written once in machine_id_query.c, and what they need
+   of the operating system, one source per platform. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -55,7 +56,8 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
 
 /* The platform's mechanics beneath the lookup rule. */
 
-/* The longest path, in units and less one, that the system takes. */
+/* A path with a directory fits when it is shorter than this many units
+   (the longest the system takes, with its NUL). */
 size_t machine_id_helper_path_limit(void);
 
 /* Whether the unit at index at (inside the text) of path ends a directory
@@ -66,7 +68,9 @@ int machine_id_helper_separates(helper_name path, size_t at);
    room; its length in units, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_helper_own_path(machine_id_path_room room);
 
-/* Starts helper (non-empty; located by machine_id_helper_locate) with
+/* Starts helper (non-empty, in either form; Windows turns UTF-8 into the
+   wide form it starts programs by, machine_id_bad_argument if that fails;
+   located by machine_id_helper_locate) with
    exactly the two arguments, bound as machine_id_query says, stdin and
    stderr on the null device, reads its stdout into out (capacity - 1 bytes
    at most; capacity > 0) until it has ended, within timeout_ms (> 0), and

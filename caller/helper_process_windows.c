@@ -378,8 +378,8 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   wchar_t wide[path_capacity];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
       0) {
-    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0,
-                                               0}; /* not UTF-8, or too long */
+    /* Not UTF-8, or too long. */
+    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0};
     return not_run;
   }
   return run(wide, challenge, response, out, capacity, timeout_ms);
