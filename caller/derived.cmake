@@ -5,7 +5,7 @@
 # One crypto source per platform; the build picks it.
 if(MACHINE_ID_MACOS_UNIVERSAL)
   machine_id_macos_slices(machine_id_derived STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_derived
-    SOURCES machine_id_derived.c crypto_darwin.c LINK machine_id_query-<arch>)
+    SOURCES machine_id_derived.c crypto_macos.c LINK machine_id_query-<arch>)
   foreach(arch IN LISTS MACOS_SLICES)
     set_target_properties(machine_id_derived-${arch} PROPERTIES
       C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
@@ -23,7 +23,7 @@ endif()
 if(WIN32)
   set(derived_platform_sources crypto_windows.c machine_id_derived_windows.c)
 elseif(APPLE)
-  set(derived_platform_sources crypto_darwin.c)
+  set(derived_platform_sources crypto_macos.c)
 else()
   # libcrypto looked up by hand, not by FindOpenSSL, so that inside another
   # project only prefixed entries reach its cache.

@@ -38,23 +38,12 @@ static int ms_until(uint64_t deadline) {
   return deadline - now > (uint64_t)INT_MAX ? INT_MAX : (int)(deadline - now);
 }
 
-/* The file to start: helper itself when it names a directory, else the file
-   of that name beside the calling program's own executable, built in path. */
-static machine_id_status locate(const char* helper, char path[path_capacity], const char** file) {
-  if (strchr(helper, '/') != NULL) {
-    /* A path the system cannot take is the caller's mistake, not a missing helper. */
-    if (strnlen(helper, PATH_MAX) == PATH_MAX) return machine_id_bad_argument;
-    *file = helper;
-    return machine_id_read;
-  }
-  size_t folder = machine_id_spawn_own_executable(path, path_capacity);
-  if (folder == 0) return machine_id_not_started;
-  while (path[folder - 1] != '/') --folder; /* the path is absolute */
-  const size_t name = strlen(helper);
-  if (name >= path_capacity - folder) return machine_id_bad_argument;
-  memcpy(path + folder, helper, name + 1);
-  *file = path;
-  return machine_id_read;
+size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
+
+int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
+
+size_t machine_id_helper_own_path(machine_id_path_room room) {
+  return machine_id_spawn_own_executable(room.utf8, room.capacity);
 }
 
 /* Moves fd above the standard descriptors, which a caller that closed its own
@@ -238,49 +227,20 @@ static drained drain(int fd, char* out, size_t capacity, size_t* filled, int unt
 }
 
 /* Reads the helper's output until the helper has ended (then what the pipe
-   holds is all it wrote, whoever else keeps the pipe open) or the deadline. */
-static machine_id_status read_output(child* helper, int fd, char* out, size_t capacity,
-                                     size_t* filled, uint64_t deadline) {
-  /* Without a watch descriptor the helper's end is looked for between waits:
-     at least every 10 ms, whether or not output goes on (a process it left
-     behind may write without pause); once the output has ended, at once and
-     then soon, less and less often. */
-  const int slice_ms = 10;
-  uint64_t next_look = 0;
-  long pause_ns = 20000;
+   holds is all it wrote, whoever else keeps the pipe open) or the deadline,
+   told of its end by the watch descriptor. */
+static machine_id_status read_by_watch(const child* helper, int fd, char* out, size_t capacity,
+                                       size_t* filled, uint64_t deadline) {
   int output_ended = 0;
-  siginfo_t info;
   for (;;) {
     const int left = ms_until(deadline);
     if (left == 0) return machine_id_timed_out;
-    int helper_ended = 0, readable = 0;
-    if (helper->watch >= 0) {
-      struct pollfd ready[2] = {{helper->watch, POLLIN, 0}, {fd, POLLIN, 0}};
-      const int polled = poll(ready, output_ended ? 1 : 2, left);
-      if (polled < 0 && errno == EINTR) continue;
-      if (polled < 0) return machine_id_timed_out; /* no way left to wait */
-      helper_ended = ready[0].revents != 0;
-      readable = ready[1].revents != 0;
-    } else if (!output_ended) {
-      struct pollfd ready = {fd, POLLIN, 0};
-      const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
-      /* An interrupted wait still counts towards the next look: signals
-         more frequent than the slice must not put the look off for good. */
-      if (polled < 0 && errno != EINTR) return machine_id_timed_out;
-      readable = polled > 0 && ready.revents != 0;
-      const uint64_t now = now_ms();
-      if (polled == 0 || now >= next_look) {
-        next_look = now + (uint64_t)slice_ms;
-        helper_ended = look(helper, &info) != child_running;
-      }
-    } else if (look(helper, &info) == child_running) {
-      if (!pause_before(deadline, pause_ns)) return machine_id_timed_out;
-      if (pause_ns < 10000000L) pause_ns *= 2;
-      continue;
-    } else {
-      return machine_id_read;
-    }
-    if (!output_ended && (readable || helper_ended)) {
+    struct pollfd ready[2] = {{helper->watch, POLLIN, 0}, {fd, POLLIN, 0}};
+    const int polled = poll(ready, output_ended ? 1 : 2, left);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) return machine_id_timed_out; /* no way left to wait */
+    const int helper_ended = ready[0].revents != 0;
+    if (!output_ended && (ready[1].revents != 0 || helper_ended)) {
       const drained d = drain(fd, out, capacity, filled, helper_ended);
       if (d == drained_full) return machine_id_too_long;
       output_ended = d == drained_end;
@@ -289,12 +249,58 @@ static machine_id_status read_output(child* helper, int fd, char* out, size_t ca
   }
 }
 
+/* Once the output has ended, looks for the helper's end until the
+   deadline: at once and then soon, less and less often. */
+static machine_id_status await_end_by_looking(child* helper, uint64_t deadline) {
+  long pause_ns = 20000;
+  siginfo_t info;
+  for (;;) {
+    if (ms_until(deadline) == 0) return machine_id_timed_out;
+    if (look(helper, &info) != child_running) return machine_id_read;
+    if (!pause_before(deadline, pause_ns)) return machine_id_timed_out;
+    if (pause_ns < 10000000L) pause_ns *= 2;
+  }
+}
+
+/* As read_by_watch, without a watch descriptor: the helper's end is looked
+   for between waits, at least every 10 ms, whether or not output goes on
+   (a process it left behind may write without pause). */
+static machine_id_status read_by_looking(child* helper, int fd, char* out, size_t capacity,
+                                         size_t* filled, uint64_t deadline) {
+  const int slice_ms = 10;
+  uint64_t next_look = 0;
+  siginfo_t info;
+  for (;;) {
+    const int left = ms_until(deadline);
+    if (left == 0) return machine_id_timed_out;
+    struct pollfd ready = {fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
+    /* An interrupted wait still counts towards the next look: signals
+       more frequent than the slice must not put the look off for good. */
+    if (polled < 0 && errno != EINTR) return machine_id_timed_out;
+    const int readable = polled > 0 && ready.revents != 0;
+    int helper_ended = 0;
+    const uint64_t now = now_ms();
+    if (polled == 0 || now >= next_look) {
+      next_look = now + (uint64_t)slice_ms;
+      helper_ended = look(helper, &info) != child_running;
+    }
+    if (readable || helper_ended) {
+      const drained d = drain(fd, out, capacity, filled, helper_ended);
+      if (d == drained_full) return machine_id_too_long;
+      if (!helper_ended && d == drained_end) return await_end_by_looking(helper, deadline);
+    }
+    if (helper_ended) return machine_id_read;
+  }
+}
+
 /* Starts file and reads its output as machine_id_helper_run says; blocked:
    SIGCHLD is blocked in this thread. */
-static machine_id_status run(const char* file, const char* challenge, const char* response,
-                             char* out, size_t capacity, uint64_t deadline, int blocked) {
+static machine_id_helper_outcome run(const char* file, const char* challenge, const char* response,
+                                     char* out, size_t capacity, uint64_t deadline, int blocked) {
+  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
   int fds[2];
-  if (!machine_id_spawn_pipe(fds)) return machine_id_not_started;
+  if (!machine_id_spawn_pipe(fds)) return outcome;
   fds[0] = above_standard(fds[0]);
   fds[1] = above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
@@ -307,7 +313,7 @@ static machine_id_status run(const char* file, const char* challenge, const char
   if (fds[1] >= 0) close(fds[1]);
   if (!started) {
     if (fds[0] >= 0) close(fds[0]);
-    return machine_id_not_started;
+    return outcome;
   }
   helper.watch = machine_id_spawn_watch_open(helper.pid);
   siginfo_t info;
@@ -319,31 +325,30 @@ static machine_id_status run(const char* file, const char* challenge, const char
     helper.gone = 1;
   }
 
-  size_t filled = 0;
-  machine_id_status status = read_output(&helper, fds[0], out, capacity, &filled, deadline);
+  /* The way to wait is chosen once: the descriptor, where the system has one. */
+  outcome.status = helper.watch >= 0
+                       ? read_by_watch(&helper, fds[0], out, capacity, &outcome.filled, deadline)
+                       : read_by_looking(&helper, fds[0], out, capacity, &outcome.filled, deadline);
   close(fds[0]);
   const child_state state = finish(&helper, blocked, &info);
   if (helper.watch >= 0) close(helper.watch);
-
-  /* What the helper wrote counts only when it ended normally with status 0;
-     when someone else reaped it, by the output alone. */
-  const int exited_0 = state != child_ended || (info.si_code == CLD_EXITED && info.si_status == 0);
-  if (status == machine_id_read && (!exited_0 || memchr(out, '\0', filled) != NULL)) {
-    status = machine_id_failed;
-  }
-  if (status == machine_id_read && filled == 0) status = machine_id_refused;
-  out[status == machine_id_read ? filled : 0] = '\0';
-  return status;
+  /* When someone else reaped the helper, its output alone decides. */
+  outcome.exited_0 = state != child_ended || (info.si_code == CLD_EXITED && info.si_status == 0);
+  return outcome;
 }
 
-machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
-                                        const char* response, char* out, size_t capacity,
-                                        uint32_t timeout_ms) {
+machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+                                                const char* response, char* out, size_t capacity,
+                                                uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
   char path[path_capacity];
-  const char* file = NULL;
-  const machine_id_status located = locate(name.utf8, path, &file);
-  if (located != machine_id_read) return located;
+  const machine_id_path_room room = {path, NULL, path_capacity};
+  helper_name file = {NULL, NULL};
+  const machine_id_status located = machine_id_helper_locate(helper, room, &file);
+  if (located != machine_id_read) {
+    const machine_id_helper_outcome not_run = {located, 0, 0};
+    return not_run;
+  }
   /* A SIGCHLD handler of the caller's, run in this thread, could reap the
      helper at any moment of the call and let another process take its
      number for the library's next look or signal to find. Blocked from
@@ -353,7 +358,8 @@ machine_id_status machine_id_helper_run(helper_name name, const char* challenge,
   sigemptyset(&child_signal);
   sigaddset(&child_signal, SIGCHLD);
   const int blocked = pthread_sigmask(SIG_BLOCK, &child_signal, &saved) == 0;
-  const machine_id_status status = run(file, challenge, response, out, capacity, deadline, blocked);
+  const machine_id_helper_outcome outcome =
+      run(file.utf8, challenge, response, out, capacity, deadline, blocked);
   if (blocked) pthread_sigmask(SIG_SETMASK, &saved, NULL);
-  return status;
+  return outcome;
 }

@@ -27,34 +27,17 @@ static size_t wide_length(const wchar_t* text) {
   return n;
 }
 
-/* A name with no directory: no separator, and no drive as in "C:name". */
-static int is_bare(const wchar_t* name) {
-  if (name[0] != L'\0' && name[1] == L':') return 0;
-  for (const wchar_t* c = name; *c != L'\0'; ++c) {
-    if (*c == L'\\' || *c == L'/') return 0;
-  }
-  return 1;
+size_t machine_id_helper_path_limit(void) { return path_capacity; }
+
+int machine_id_helper_separates(helper_name path, size_t at) {
+  const wchar_t c = path.wide[at];
+  return c == L'\\' || c == L'/' || (at == 1 && c == L':');
 }
 
-/* The file to start: helper itself when it names a directory, else the file
-   of that name beside the calling program's own executable, built in path. */
-static machine_id_status locate(const wchar_t* helper, wchar_t path[path_capacity],
-                                const wchar_t** file) {
-  if (!is_bare(helper)) {
-    *file = helper;
-    return wide_length(helper) < path_capacity ? machine_id_read : machine_id_bad_argument;
-  }
+size_t machine_id_helper_own_path(machine_id_path_room room) {
   /* A name cut short fills the buffer (and is not terminated on old systems). */
-  const DWORD length = GetModuleFileNameW(NULL, path, path_capacity);
-  if (length == 0 || length >= path_capacity) return machine_id_not_started;
-  size_t folder = length;
-  while (folder > 0 && path[folder - 1] != L'\\' && path[folder - 1] != L'/') --folder;
-  if (folder == 0) return machine_id_not_started;
-  const size_t name = wide_length(helper);
-  if (name >= path_capacity - folder) return machine_id_bad_argument;
-  for (size_t i = 0; i <= name; ++i) path[folder + i] = helper[i];
-  *file = path;
-  return machine_id_read;
+  const DWORD length = GetModuleFileNameW(NULL, room.wide, (DWORD)room.capacity);
+  return length >= room.capacity ? 0 : length;
 }
 
 /* The command line msvcrt splits back into the path and the two arguments:
@@ -345,58 +328,59 @@ static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadli
   }
 }
 
-static machine_id_status run(const wchar_t* helper, const char* challenge, const char* response,
-                             char* out, size_t capacity, uint32_t timeout_ms) {
+static machine_id_helper_outcome run(const wchar_t* helper, const char* challenge,
+                                     const char* response, char* out, size_t capacity,
+                                     uint32_t timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
   wchar_t path[path_capacity];
-  const wchar_t* file = NULL;
-  const machine_id_status located = locate(helper, path, &file);
-  if (located != machine_id_read) return located;
+  const machine_id_path_room room = {NULL, path, path_capacity};
+  const helper_name name = {NULL, helper};
+  helper_name file = {NULL, NULL};
+  outcome.status = machine_id_helper_locate(name, room, &file);
+  if (outcome.status != machine_id_read) return outcome;
 
   reader r;
   ZeroMemory(&r, sizeof r);
   r.out = out;
   r.capacity = capacity;
   HANDLE write_end = INVALID_HANDLE_VALUE;
-  if (!open_pipe(&r.pipe, &write_end)) return machine_id_not_started;
+  outcome.status = machine_id_not_started;
+  if (!open_pipe(&r.pipe, &write_end)) return outcome;
   r.overlapped.hEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
   HANDLE job = kill_on_close_job();
   HANDLE process = NULL;
-  const int started =
-      r.overlapped.hEvent != NULL && start(file, challenge, response, write_end, job, &process);
+  const int started = r.overlapped.hEvent != NULL &&
+                      start(file.wide, challenge, response, write_end, job, &process);
   CloseHandle(write_end);
 
-  machine_id_status status = machine_id_not_started;
-  DWORD code = 1;
   if (started) {
-    status = read_output(&r, process, deadline);
+    outcome.status = read_output(&r, process, deadline);
     settle(&r, 1);
-    if (status != machine_id_read) TerminateProcess(process, 1);
+    if (outcome.status != machine_id_read) TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
-    if (!GetExitCodeProcess(process, &code)) code = 1;
+    DWORD code = 1;
+    outcome.exited_0 = GetExitCodeProcess(process, &code) && code == 0;
     CloseHandle(process);
   }
   if (job != NULL) CloseHandle(job); /* ends whatever the helper started */
   if (r.overlapped.hEvent != NULL) CloseHandle(r.overlapped.hEvent);
   CloseHandle(r.pipe);
-
-  /* What the helper wrote counts only when it ended with status 0. */
-  if (status == machine_id_read && (code != 0 || memchr(out, '\0', r.filled) != NULL)) {
-    status = machine_id_failed;
-  }
-  if (status == machine_id_read && r.filled == 0) status = machine_id_refused;
-  out[status == machine_id_read ? r.filled : 0] = '\0';
-  return status;
+  outcome.filled = r.filled;
+  return outcome;
 }
 
-machine_id_status machine_id_helper_run(helper_name helper, const char* challenge,
-                                        const char* response, char* out, size_t capacity,
-                                        uint32_t timeout_ms) {
+machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+                                                const char* response, char* out, size_t capacity,
+                                                uint32_t timeout_ms) {
   if (helper.wide != NULL) return run(helper.wide, challenge, response, out, capacity, timeout_ms);
+  /* The wide form is the one Windows starts programs by. */
   wchar_t wide[path_capacity];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
       0) {
-    return machine_id_bad_argument; /* not UTF-8, or too long */
+    /* Not UTF-8, or too long. */
+    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0};
+    return not_run;
   }
   return run(wide, challenge, response, out, capacity, timeout_ms);
 }

@@ -1,8 +1,11 @@
 /* SPDX-License-Identifier: MIT
    The platform-independent half of the query: the arguments, the pair and
-   their decimal form, and what each status says. */
+   their decimal form, where a bare name is looked for, what a helper's end
+   makes of its output, and what each status says. */
 
 #include "machine_id_query.h"
+
+#include <string.h>
 
 #include "helper_process.h"
 #include "machine_id_caller.h"
@@ -23,6 +26,58 @@ static void format_decimal(int32_t value, char text[12]) {
   text[at] = '\0';
 }
 
+/* The unit at index at of path. */
+static uint32_t unit_at(helper_name path, size_t at) {
+  return path.utf8 != NULL ? (uint8_t)path.utf8[at] : (uint32_t)path.wide[at];
+}
+
+/* The length of path in units, or limit if it is not shorter. */
+static size_t units(helper_name path, size_t limit) {
+  size_t n = 0;
+  while (n < limit && unit_at(path, n) != 0) ++n;
+  return n;
+}
+
+machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
+                                           helper_name* file) {
+  size_t at = 0;
+  while (unit_at(helper, at) != 0 && !machine_id_helper_separates(helper, at)) ++at;
+  if (unit_at(helper, at) != 0) {
+    /* A path the system cannot take is the caller's mistake, not a missing helper. */
+    const size_t limit = machine_id_helper_path_limit();
+    if (units(helper, limit) == limit) return machine_id_bad_argument;
+    *file = helper;
+    return machine_id_read;
+  }
+  const helper_name own = {room.utf8, room.wide};
+  size_t folder = machine_id_helper_own_path(room);
+  while (folder > 0 && !machine_id_helper_separates(own, folder - 1)) --folder;
+  if (folder == 0) return machine_id_not_started;
+  const size_t name = units(helper, room.capacity);
+  if (name >= room.capacity - folder) return machine_id_bad_argument;
+  if (room.utf8 != NULL) {
+    memcpy(room.utf8 + folder, helper.utf8, name + 1);
+  } else {
+    memcpy(room.wide + folder, helper.wide, (name + 1) * sizeof *room.wide);
+  }
+  *file = own;
+  return machine_id_read;
+}
+
+/* The status rule: what the helper wrote counts only when it ended with
+   status 0 and holds no NUL byte; nothing at all is a refusal. out ends up
+   holding the identifier, or "". */
+static machine_id_status verdict(machine_id_helper_outcome outcome, char* out) {
+  machine_id_status status = outcome.status;
+  if (status == machine_id_read &&
+      (!outcome.exited_0 || memchr(out, '\0', outcome.filled) != NULL)) {
+    status = machine_id_failed;
+  }
+  if (status == machine_id_read && outcome.filled == 0) status = machine_id_refused;
+  out[status == machine_id_read ? outcome.filled : 0] = '\0';
+  return status;
+}
+
 machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t challenge,
                                           int32_t response, char* out, size_t capacity,
                                           uint32_t timeout_ms) {
@@ -39,7 +94,8 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t
   char challenge_text[12], response_text[12];
   format_decimal(challenge, challenge_text);
   format_decimal(response, response_text);
-  return machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms);
+  return verdict(
+      machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms), out);
 }
 
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,

@@ -17,17 +17,37 @@
 extern "C" {
 #endif
 
+/* What a call came to: the one reference for what each status means.
+   machine-id exits with the same numbers (and 64 on a usage error, 74 when
+   its stdout could not be written). On every status but machine_id_read,
+   out holds "" (when there is an out). */
 typedef enum machine_id_status {
-  machine_id_read = 0,         /* the identifier is in out */
-  machine_id_refused = 1,      /* the helper ended with status 0 and wrote nothing */
-  machine_id_not_started = 2,  /* no such helper, or it could not be started or bound */
-  machine_id_timed_out = 3,    /* the helper outran the timeout (or it was 0) and was ended */
-  machine_id_too_long = 4,     /* the helper wrote more than out holds and was ended */
-  machine_id_failed = 5,       /* the helper died, exited non-zero or wrote a NUL byte */
-  machine_id_no_random = 6,    /* the system's random source failed: nothing was started */
-  machine_id_bad_argument = 7, /* NULL or empty helper, NULL or zero-size out, or a path
-                                  that is not UTF-8 (Windows) or does not fit */
-  machine_id_crypto_failed = 8 /* the system's crypto failed (machine_id_derived.h alone) */
+  /* the helper exited with status 0 and wrote text with no NUL byte: the
+     identifier is in out */
+  machine_id_read = 0,
+  /* it exited with status 0 and wrote nothing: another key, or no
+     identifier on that machine */
+  machine_id_refused = 1,
+  /* no such helper (for a bare name: none beside the calling program), or
+     it could not be started or bound */
+  machine_id_not_started = 2,
+  /* it did not end within the timeout and was ended with all it started;
+     a timeout of 0 starts nothing */
+  machine_id_timed_out = 3,
+  /* it wrote more than out holds (capacity - 1 bytes) and was ended */
+  machine_id_too_long = 4,
+  /* it died by a signal, exited with another status, or wrote a NUL byte:
+     what it wrote is no identifier */
+  machine_id_failed = 5,
+  /* the system's random source failed: nothing was started, no fixed pair
+     sent */
+  machine_id_no_random = 6,
+  /* a NULL or empty helper, a NULL or zero-size out, or a path that is not
+     UTF-8 (Windows) or does not fit: nothing was started */
+  machine_id_bad_argument = 7,
+  /* the system's crypto failed: no identifier derived (machine_id_derived.h
+     alone) */
+  machine_id_crypto_failed = 8
 } machine_id_status;
 
 /* Starts helper with a fresh challenge from the system's random source and

@@ -37,12 +37,12 @@ endif()
 # target of the library's holds it outside a macOS build.
 if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-  add_executable(hmac-vectors-darwin unit/hmac_vectors_test.c
-    "${PROJECT_SOURCE_DIR}/caller/crypto_darwin.c" support/darwin_crypto_standin.c)
-  target_include_directories(hmac-vectors-darwin BEFORE PRIVATE
-    support/darwin_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_link_libraries(hmac-vectors-darwin PRIVATE OpenSSL::Crypto)
-  add_test(NAME derived.hmac-vectors.darwin-source COMMAND hmac-vectors-darwin)
+  add_executable(hmac-vectors-macos unit/hmac_vectors_test.c
+    "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
+  target_include_directories(hmac-vectors-macos BEFORE PRIVATE
+    support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
+  target_link_libraries(hmac-vectors-macos PRIVATE OpenSSL::Crypto)
+  add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
 endif()
 
 if(WIN32)

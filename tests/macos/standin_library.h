@@ -17,7 +17,7 @@ struct standin_library {
   size_t count;
 };
 
-/* libSystem: glibc, and the few names that only Darwin has. */
+/* libSystem: glibc, and the few names that only macOS has. */
 extern const struct standin_library standin_libsystem;
 /* libobjc: GCC's object runtime, with an objc_msgSend of our own. */
 extern const struct standin_library standin_libobjc;

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    libSystem for a Mach-O program run here: glibc where the two agree (the
    calling convention of the functions used, SIGPIPE and SIG_IGN are the
-   same on x86-64 and arm64), the Darwin-only names given a Linux meaning,
+   same on x86-64 and arm64), the macOS-only names given a Linux meaning,
    and dyld_stub_binder, which the program's lazy stubs call. */
 
 #define _GNU_SOURCE
@@ -15,24 +15,24 @@
 #include "runner_arch.h"
 #include "standin_library.h"
 
-/* Darwin's stdout is a variable holding the stream. */
-static FILE* darwin_stdoutp;
-static uintptr_t darwin_stack_chk_guard;
+/* macOS's stdout is a variable holding the stream. */
+static FILE* macos_stdoutp;
+static uintptr_t macos_stack_chk_guard;
 
 __attribute__((constructor)) static void set_up(void) {
-  darwin_stdoutp = stdout;
-  darwin_stack_chk_guard = (uintptr_t)0x2f8a41c9d3e6b705ull;
+  macos_stdoutp = stdout;
+  macos_stack_chk_guard = (uintptr_t)0x2f8a41c9d3e6b705ull;
 }
 
-static void darwin_stack_chk_fail(void) {
+static void macos_stack_chk_fail(void) {
   fputs("macho-runner: stack smashing detected in the Mach-O program\n", stderr);
   abort();
 }
 
 static const struct standin_symbol symbols[] = {
-    {"___stack_chk_fail", (void*)darwin_stack_chk_fail},
-    {"___stack_chk_guard", &darwin_stack_chk_guard},
-    {"___stdoutp", &darwin_stdoutp},
+    {"___stack_chk_fail", (void*)macos_stack_chk_fail},
+    {"___stack_chk_guard", &macos_stack_chk_guard},
+    {"___stdoutp", &macos_stdoutp},
     {"___bzero", (void*)bzero},
     {"_atoi", (void*)atoi},
     {"_bzero", (void*)bzero},

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /* <mach-o/dyld.h> as far as the macOS spawn set-up uses it, for compiling it
    on any host, where a test fakes the call. */
-#ifndef MACHINE_ID_TEST_DARWIN_DYLD_H
-#define MACHINE_ID_TEST_DARWIN_DYLD_H
+#ifndef MACHINE_ID_TEST_MACOS_DYLD_H
+#define MACHINE_ID_TEST_MACOS_DYLD_H
 
 #include <stdint.h>
 

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /* <spawn.h> as macOS has it, for compiling the macOS spawn set-up on any
    host: its values, and the attribute calls a test fakes. */
-#ifndef MACHINE_ID_TEST_DARWIN_SPAWN_H
-#define MACHINE_ID_TEST_DARWIN_SPAWN_H
+#ifndef MACHINE_ID_TEST_MACOS_SPAWN_H
+#define MACHINE_ID_TEST_MACOS_SPAWN_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The macOS spawn set-up (caller/spawn_setup_darwin.c), compiled here against
-// macOS's <spawn.h> values (support/darwin_spawn) with a recording fake of the
+// The macOS spawn set-up (caller/spawn_setup_macos.c), compiled here against
+// macOS's <spawn.h> values (support/macos_spawn) with a recording fake of the
 // attribute calls linked in place of the C library's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST_P(close_the_rest, adds_cloexec_default_to_the_flags_already_set) {
   EXPECT_EQ(fake.set[0].second, GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(spawn_setup_darwin, close_the_rest,
+INSTANTIATE_TEST_SUITE_P(spawn_setup_macos, close_the_rest,
                          testing::Values(flags_case{0, POSIX_SPAWN_CLOEXEC_DEFAULT},
                                          flags_case{POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF,
                                                     POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(spawn_setup_darwin, close_the_rest,
                                          flags_case{POSIX_SPAWN_CLOEXEC_DEFAULT,
                                                     POSIX_SPAWN_CLOEXEC_DEFAULT}));
 
-TEST(spawn_setup_darwin, a_failed_attribute_call_fails_the_set_up) {
+TEST(spawn_setup_macos, a_failed_attribute_call_fails_the_set_up) {
   posix_spawn_file_actions_t actions = nullptr;
   posix_spawnattr_t attributes = nullptr;
   fake = attribute_calls{};
@@ -101,7 +101,7 @@ TEST(spawn_setup_darwin, a_failed_attribute_call_fails_the_set_up) {
 }
 
 // Neither end of the pipe may reach the helper but as its stdout.
-TEST(spawn_setup_darwin, both_pipe_ends_close_on_exec) {
+TEST(spawn_setup_macos, both_pipe_ends_close_on_exec) {
   int fds[2] = {-1, -1};
   ASSERT_EQ(machine_id_spawn_pipe(fds), 1);
   for (const int fd : fds) {
@@ -120,10 +120,10 @@ TEST(spawn_setup_darwin, both_pipe_ends_close_on_exec) {
 
 // The program as the system knows it: the path it was started by, with its
 // links and dots resolved, as Linux's /proc/self/exe gives it.
-TEST(spawn_setup_darwin, own_executable_is_the_resolved_path_it_was_started_by) {
+TEST(spawn_setup_macos, own_executable_is_the_resolved_path_it_was_started_by) {
   namespace fs = std::filesystem;
   const fs::path real = fs::canonical("/proc/self/exe");
-  char dir[] = "/tmp/spawn-setup-darwin-XXXXXX";
+  char dir[] = "/tmp/spawn-setup-macos-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::create_symlink(real, fs::path(dir) / "linked");
   started_as = std::string(dir) + "/./../" + fs::path(dir).filename().string() + "/linked";
