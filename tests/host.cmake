@@ -184,6 +184,10 @@ machine_id_script_test(machine-id.native scripts/check-machine-id.cmake WORK_DIR
   "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>"
   "-DNO_RANDOM=$<TARGET_FILE:machine-id-no-random>" "-DVERSION=${PROJECT_VERSION}")
 
+# machine-id --help's exit statuses agree with the header that defines them.
+machine_id_script_test(machine-id.help-statuses scripts/check-help-statuses.cmake
+  "-DCOMMAND=$<TARGET_FILE:machine-id>" "-DHEADER=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h")
+
 # The Mach-O runner, through which the macOS build's tests run its x86-64
 # slice: GNUstep Base stands in for Foundation, GCC's runtime for libobjc.
 # The macOS tree builds the same runner for aarch64 for the arm64 slice.

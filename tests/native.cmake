@@ -47,12 +47,12 @@ set_tests_properties(handshake.challenge-space PROPERTIES LABELS "slow;exhaustiv
 # The macOS spawn set-up, compiled here against macOS's <spawn.h> values with
 # a recording fake of the attribute calls in place of the C library's: no
 # target of the library's holds it outside a macOS build.
-add_executable(spawn-setup-darwin-test
-  unit/spawn_setup_darwin_test.cpp "${PROJECT_SOURCE_DIR}/caller/spawn_setup_darwin.c")
-target_include_directories(spawn-setup-darwin-test BEFORE PRIVATE
-  support/darwin_spawn "${PROJECT_SOURCE_DIR}/caller")
-target_link_libraries(spawn-setup-darwin-test PRIVATE GTest::gtest_main)
-gtest_discover_tests(spawn-setup-darwin-test DISCOVERY_MODE PRE_TEST)
+add_executable(spawn-setup-macos-test
+  unit/spawn_setup_macos_test.cpp "${PROJECT_SOURCE_DIR}/caller/spawn_setup_macos.c")
+target_include_directories(spawn-setup-macos-test BEFORE PRIVATE
+  support/macos_spawn "${PROJECT_SOURCE_DIR}/caller")
+target_link_libraries(spawn-setup-macos-test PRIVATE GTest::gtest_main)
+gtest_discover_tests(spawn-setup-macos-test DISCOVERY_MODE PRE_TEST)
 
 # The processors a helper is bound to, over fixture sysfs trees.
 add_executable(processor-kinds-test unit/processor_kinds_test.cpp)
