@@ -4,8 +4,8 @@
    PROBE_HANDLE is open in it, and its own file. Named "hang.exe" it never
    ends, "flood.exe" it writes without end, "silent.exe" it writes nothing,
    "exit3.exe" it writes a word and exits with status 3, "nulbyte.exe" it writes
-   text with a NUL byte inside, "abort.exe" it writes and aborts,
-   "fifteen.exe" and "sixteen.exe" that many bytes, "descendant.exe" it
+   text with a NUL byte inside, "aborts.exe" it writes and aborts,
+   "write-15.exe" and "write-16.exe" that many bytes, "descendant.exe" it
    starts hang.exe beside it on its own stdout, writes and exits,
    "stuck.exe" it starts hang.exe so and never ends. Its report also says
    whether it has a console and the name of the pipe its stdout is.
@@ -72,13 +72,13 @@ int main(int argc, char** argv) {
     fwrite("abc\0def", 1, 7, stdout);
     return 0;
   }
-  if (named(argv[0], "abort.exe")) {
+  if (named(argv[0], "aborts.exe")) {
     fputs("PARTIAL-ID", stdout);
     fflush(stdout);
     abort();
   }
-  if (named(argv[0], "fifteen.exe")) return fputs("0123456789abcde", stdout) < 0;
-  if (named(argv[0], "sixteen.exe")) return fputs("0123456789abcdef", stdout) < 0;
+  if (named(argv[0], "write-15.exe")) return fputs("0123456789abcde", stdout) < 0;
+  if (named(argv[0], "write-16.exe")) return fputs("0123456789abcdef", stdout) < 0;
   if (named(argv[0], "descendant.exe")) {
     if (!start_descendant()) return 1;
     fputs("ID", stdout);
