@@ -31,11 +31,11 @@ typedef struct failure_case {
   int platforms;
 } failure_case;
 
-/* (A path that just fits goes on Windows to CreateProcessW, which under
-   Wine faults on one of some 2000 characters.) */
 static const failure_case failure_cases[] = {
     {"missing", "no-such-helper", path_named, 64, 10000, machine_id_not_started, "", on_both},
-    {"a_folder", "a folder", path_named, 64, 10000, machine_id_not_started, "", on_posix},
+    {"a_folder", "a folder", path_named, 64, 10000, machine_id_not_started, "", on_both},
+    /* On Windows such a path goes to CreateProcessW, which under Wine
+       faults on one of some 2000 characters. */
     {"a_path_that_just_fits", "", path_just_fitting, 64, 10000, machine_id_not_started, "",
      on_posix},
     {"a_path_that_does_not_fit", "", path_not_fitting, 64, 10000, machine_id_bad_argument, "",
@@ -43,25 +43,24 @@ static const failure_case failure_cases[] = {
     {"writes_nothing", "silent", path_named, 64, 10000, machine_id_refused, "", on_both},
     {"hangs", "hang", path_named, 64, 300, machine_id_timed_out, "", on_both},
     {"closes_stdout_and_stays", "close-and-stay", path_named, 64, 300, machine_id_timed_out, "",
-     on_posix},
+     on_both},
     /* What the helper wrote before it ended is read at once; what it left
        running with its stdout ends with the call. */
     {"leaves_a_descendant_holding_stdout", "descendant", path_named, 64, 3000, machine_id_read,
      "ID", on_both},
     /* Outruns the call while what it started holds its stdout. */
     {"hangs_with_a_descendant_holding_stdout", "stuck", path_named, 64, 300, machine_id_timed_out,
-     "", on_windows},
+     "", on_both},
     {"floods", "flood", path_named, 64, 10000, machine_id_too_long, "", on_both},
     {"fills_the_room_exactly", "write-15", path_named, 16, 10000, machine_id_read,
      "0123456789abcde", on_both},
     {"one_byte_more", "write-16", path_named, 16, 10000, machine_id_too_long, "", on_both},
     {"aborts_after_writing", "aborts", path_named, 64, 10000, machine_id_failed, "", on_both},
-    {"is_killed_after_writing", "killed", path_named, 64, 10000, machine_id_failed, "", on_posix},
+    {"is_killed_after_writing", "killed", path_named, 64, 10000, machine_id_failed, "", on_both},
     {"exits_3_after_writing", "exit3", path_named, 64, 10000, machine_id_failed, "", on_both},
-    {"exits_3_silently", "exits-3-silently", path_named, 64, 10000, machine_id_failed, "",
-     on_posix},
+    {"exits_3_silently", "exits-3-silently", path_named, 64, 10000, machine_id_failed, "", on_both},
     {"writes_a_nul_inside", "nulbyte", path_named, 64, 10000, machine_id_failed, "", on_both},
-    {"writes_only_nuls", "only-nuls", path_named, 64, 10000, machine_id_failed, "", on_posix},
+    {"writes_only_nuls", "only-nuls", path_named, 64, 10000, machine_id_failed, "", on_both},
 };
 
 #endif

@@ -381,10 +381,18 @@ int wmain(int argc, wchar_t** argv) {
   if (n == 0 || n >= path_room || wcsrchr(beside, L'\\') == NULL) return 2;
   *wcsrchr(beside, L'\\') = L'\0';
   CreateDirectoryW(scratch, NULL);
+  wchar_t a_folder[path_room];
+  join(a_folder, scratch, L"a folder.exe");
+  CreateDirectoryW(a_folder, NULL);
   /* As the failure table names them. */
-  const wchar_t* names[] = {L"probe.exe",    L"hang.exe",       L"flood.exe",  L"silent.exe",
-                            L"exit3.exe",    L"nulbyte.exe",    L"aborts.exe", L"write-15.exe",
-                            L"write-16.exe", L"descendant.exe", L"stuck.exe"};
+  const wchar_t* names[] = {L"probe.exe",    L"hang.exe",
+                            L"flood.exe",    L"silent.exe",
+                            L"exit3.exe",    L"nulbyte.exe",
+                            L"aborts.exe",   L"write-15.exe",
+                            L"write-16.exe", L"descendant.exe",
+                            L"stuck.exe",    L"close-and-stay.exe",
+                            L"killed.exe",   L"exits-3-silently.exe",
+                            L"only-nuls.exe"};
   wchar_t real_probe[path_room];
   join(real_probe, beside, L"probe-helper.exe");
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {

@@ -43,7 +43,7 @@ extern "C" {
 
 extern char** environ;
 
-// A failure case by its name (found by gtest in the case's own namespace).
+// A failure case shown by its name (beside the type, where gtest looks).
 void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
 
 namespace fs = std::filesystem;

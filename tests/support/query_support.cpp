@@ -28,6 +28,8 @@ probe_folder::probe_folder() {
       {"close-and-stay", "echo $$ >>\"$PROBE_PID_FILE\"; printf id; exec >&-; exec sleep 60"},
       {"descendant",
        "echo $$ >>\"$PROBE_PID_FILE\"; sleep 60 & echo $! >>\"$PROBE_PID_FILE\"; printf ID"},
+      {"stuck",
+       "echo $$ >>\"$PROBE_PID_FILE\"; sleep 60 & echo $! >>\"$PROBE_PID_FILE\"; exec sleep 60"},
       {"aborts", "ulimit -c 0; printf PARTIAL-ID; kill -ABRT $$"},
       {"killed", "printf ID; kill -KILL $$"},
       {"exits-3-silently", "exit 3"},
