@@ -138,6 +138,7 @@ static void check_failures(void) {
     }
     if (MultiByteToWideChar(CP_UTF8, 0, t->name, -1, name, path_room) <= 0) name[0] = L'\0';
     swprintf(pid_file, path_room, L"%ls\\%ls.pid", scratch, name);
+    DeleteFileW(pid_file); /* a scratch folder's earlier run listed other processes */
     SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
     char out[64];
     memset(out, '?', sizeof out);
@@ -381,7 +382,7 @@ int wmain(int argc, wchar_t** argv) {
   if (n == 0 || n >= path_room || wcsrchr(beside, L'\\') == NULL) return 2;
   *wcsrchr(beside, L'\\') = L'\0';
   CreateDirectoryW(scratch, NULL);
-  wchar_t a_folder[path_room];
+  wchar_t a_folder[path_room]; /* a helper's name that is a folder's */
   join(a_folder, scratch, L"a folder.exe");
   CreateDirectoryW(a_folder, NULL);
   /* As the failure table names them. */
