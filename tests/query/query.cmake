@@ -7,7 +7,8 @@
 if(NOT WIN32)
   # Each test runs again with pidfd_open refused, and again with waitid
   # refusing a pidfd.
-  add_executable(query-test query/query_test.cpp support/reference_identifiers.cpp)
+  add_executable(query-test query/query_test.cpp support/query_support.cpp
+    support/reference_identifiers.cpp)
   target_include_directories(query-test PRIVATE support)
   target_link_libraries(query-test PRIVATE machine_id_query GTest::gtest)
   target_compile_definitions(query-test PRIVATE

@@ -13,6 +13,7 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include "failure_cases.h"
 #include "machine_id_caller.h"
 #include "machine_id_query.h"
 
@@ -106,47 +107,49 @@ static int open_handles(void) {
   return n;
 }
 
-typedef struct failure_case {
-  const wchar_t* helper; /* in the scratch folder */
-  size_t capacity;
-  uint32_t timeout_ms;
-  machine_id_status expected;
-  const char* out;
-} failure_case;
+/* The library's room for a path, in UTF-16 units with the NUL (as Linux's
+   PATH_MAX). */
+enum { library_path_room = 4096 };
+
+/* A path into the scratch folder of length units (at most 5000). */
+static const wchar_t* path_of_length(size_t length) {
+  static wchar_t path[5000 + 1];
+  size_t at = (size_t)swprintf(path, length + 1, L"%ls\\", scratch);
+  while (at < length) path[at++] = L'p';
+  path[length] = L'\0';
+  return path;
+}
 
 static void check_failures(void) {
-  const failure_case cases[] = {
-      {L"no-such-helper.exe", 64, 10000, machine_id_not_started, ""},
-      {L"silent.exe", 64, 10000, machine_id_refused, ""},
-      {L"hang.exe", 64, 300, machine_id_timed_out, ""},
-      {L"flood.exe", 64, 10000, machine_id_too_long, ""},
-      {L"fifteen.exe", 16, 10000, machine_id_read, "0123456789abcde"},
-      {L"sixteen.exe", 16, 10000, machine_id_too_long, ""},
-      {L"exit3.exe", 64, 10000, machine_id_failed, ""},
-      {L"nulbyte.exe", 64, 10000, machine_id_failed, ""},
-      {L"abort.exe", 64, 10000, machine_id_failed, ""},
-      /* Read once the helper has ended; what it left running goes with the job. */
-      {L"descendant.exe", 64, 3000, machine_id_read, "ID"},
-      /* Outruns the call while what it started holds the pipe. */
-      {L"stuck.exe", 64, 300, machine_id_timed_out, ""},
-  };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-    const failure_case* t = &cases[i];
-    wchar_t helper[path_room], pid_file[path_room];
-    join(helper, scratch, t->helper);
-    swprintf(pid_file, path_room, L"%ls.pid", helper);
+  for (size_t i = 0; i < sizeof failure_cases / sizeof failure_cases[0]; ++i) {
+    const failure_case* t = &failure_cases[i];
+    if (!(t->platforms & on_windows)) continue;
+    wchar_t named[path_room], name[path_room], pid_file[path_room];
+    const wchar_t* helper = named;
+    if (t->path == path_just_fitting) {
+      helper = path_of_length(library_path_room - 1);
+    } else if (t->path == path_not_fitting) {
+      helper = path_of_length(library_path_room);
+    } else {
+      wchar_t file[path_room];
+      if (MultiByteToWideChar(CP_UTF8, 0, t->helper, -1, name, path_room) <= 0) name[0] = L'\0';
+      swprintf(file, path_room, L"%ls.exe", name);
+      join(named, scratch, file);
+    }
+    if (MultiByteToWideChar(CP_UTF8, 0, t->name, -1, name, path_room) <= 0) name[0] = L'\0';
+    swprintf(pid_file, path_room, L"%ls\\%ls.pid", scratch, name);
+    DeleteFileW(pid_file); /* a scratch folder's earlier run listed other processes */
     SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
     char out[64];
     memset(out, '?', sizeof out);
     const machine_id_status status =
         bounded_query(helper, out, t->capacity, t->timeout_ms, pid_file);
     SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
-    char name[path_room], detail[2 * path_room];
-    to_utf8(t->helper, name, sizeof name);
-    snprintf(detail, sizeof detail, "%s: status %d (%s), out \"%.60s\"", name, (int)status,
+    char detail[2 * path_room];
+    snprintf(detail, sizeof detail, "%s: status %d (%s), out \"%.60s\"", t->name, (int)status,
              machine_id_status_text(status), out);
     check(status == t->expected && strcmp(out, t->out) == 0, "each failure as what it is", detail);
-    check(all_ended(pid_file), "nothing it started outlives the call", name);
+    check(all_ended(pid_file), "nothing it started outlives the call", t->name);
   }
 }
 
@@ -170,16 +173,15 @@ static void check_arguments(void) {
         "not UTF-8", NULL);
   check(machine_id_query_w(probe, out, sizeof out, 0) == machine_id_timed_out, "timeout 0", NULL);
 
-  /* A path that does not fit the library's room for it (4096 UTF-16 units
-     with the NUL, as Linux's PATH_MAX) is a bad argument, as is a bare name
-     that does not fit. (A long path that fits goes to CreateProcessW, which
-     under Wine faults on one of some 2000 characters.) */
+  /* Beyond the failure table's path that does not fit the library's room:
+     longer ones, one in UTF-8, and a bare name that does not fit are bad
+     arguments too. */
   static wchar_t long_path[5000 + 1];
   static char long_utf8[5000 + 1];
   const struct {
     size_t length;
     int bare, utf8;
-  } lengths[] = {{4096, 0, 0}, {4097, 0, 0}, {4096, 0, 1}, {5000, 1, 0}};
+  } lengths[] = {{library_path_room + 1, 0, 0}, {library_path_room, 0, 1}, {5000, 1, 0}};
   for (size_t i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
     const size_t n = lengths[i].length;
     size_t at = 0;
@@ -380,9 +382,18 @@ int wmain(int argc, wchar_t** argv) {
   if (n == 0 || n >= path_room || wcsrchr(beside, L'\\') == NULL) return 2;
   *wcsrchr(beside, L'\\') = L'\0';
   CreateDirectoryW(scratch, NULL);
-  const wchar_t* names[] = {L"probe.exe",   L"hang.exe",       L"flood.exe", L"silent.exe",
-                            L"exit3.exe",   L"nulbyte.exe",    L"abort.exe", L"fifteen.exe",
-                            L"sixteen.exe", L"descendant.exe", L"stuck.exe"};
+  wchar_t a_folder[path_room]; /* a helper's name that is a folder's */
+  join(a_folder, scratch, L"a folder.exe");
+  CreateDirectoryW(a_folder, NULL);
+  /* As the failure table names them. */
+  const wchar_t* names[] = {L"probe.exe",    L"hang.exe",
+                            L"flood.exe",    L"silent.exe",
+                            L"exit3.exe",    L"nulbyte.exe",
+                            L"aborts.exe",   L"write-15.exe",
+                            L"write-16.exe", L"descendant.exe",
+                            L"stuck.exe",    L"close-and-stay.exe",
+                            L"killed.exe",   L"exits-3-silently.exe",
+                            L"only-nuls.exe"};
   wchar_t real_probe[path_room];
   join(real_probe, beside, L"probe-helper.exe");
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {

@@ -5,15 +5,11 @@
 // runs again with pidfd_open refused, as on a kernel before 5.3; with
 // --no-pidfd-wait with waitid refusing a pidfd, as on Linux 5.3.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -41,9 +37,14 @@
 extern "C" {
 #include "processor_kinds.h"
 }
+#include "failure_cases.h"
+#include "query_support.h"
 #include "reference_identifiers.h"
 
 extern char** environ;
+
+// A failure case shown by its name (beside the type, where gtest looks).
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
 
 namespace fs = std::filesystem;
 
@@ -145,92 +146,6 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
 }
 
 namespace {
-
-// Descriptors open in this process now.
-std::vector<std::string> open_descriptors() {
-  std::vector<std::string> names;
-  DIR* dir = opendir("/proc/self/fd");
-  for (struct dirent* e; dir != nullptr && (e = readdir(dir)) != nullptr;) {
-    if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(dir)) names.push_back(e->d_name);
-  }
-  if (dir != nullptr) closedir(dir);
-  return names;
-}
-
-// No child of this process, running or a zombie, is left.
-bool no_children_left() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
-
-// Whether pid has ended (gone, or a zombie), giving a killed process a
-// moment to die.
-bool has_ended(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const size_t paren = text.rfind(')');
-    if (paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'Z')
-      return true;
-    usleep(10000);
-  }
-  return false;
-}
-
-// The process IDs written, one a line, to a pid file.
-std::vector<pid_t> pids_in(const fs::path& file) {
-  std::vector<pid_t> pids;
-  std::ifstream in(file);
-  for (long pid; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
-  return pids;
-}
-
-struct query_result {
-  machine_id_status status;
-  std::string out;
-};
-
-query_result query(const std::string& helper, size_t capacity = 8192, uint32_t timeout = 10000) {
-  std::vector<char> out(capacity, '?');
-  const machine_id_status status = machine_id_query(helper.c_str(), out.data(), capacity, timeout);
-  return {status, std::string(out.data())};
-}
-
-// A scratch folder with the probe under the names that choose its
-// behaviour, and scripts that misbehave in the other ways. Each records
-// every process it starts in PROBE_PID_FILE.
-struct probe_folder {
-  fs::path path;
-  probe_folder() {
-    char pattern[] = "/tmp/query-test-XXXXXX";
-    path = mkdtemp(pattern);
-    for (const char* name : {"probe", "hang", "flood", "silent", "exit3", "nulbyte", "writes-on"}) {
-      fs::copy_file(PROBE, path / name);
-    }
-    const std::pair<const char*, const char*> scripts[] = {
-        {"write-15", "printf 0123456789abcde"},
-        {"write-16", "printf 0123456789abcdef"},
-        {"close-and-stay", "echo $$ >>\"$PROBE_PID_FILE\"; printf id; exec >&-; exec sleep 60"},
-        {"descendant",
-         "echo $$ >>\"$PROBE_PID_FILE\"; sleep 60 & echo $! >>\"$PROBE_PID_FILE\"; printf ID"},
-        {"aborts", "ulimit -c 0; printf PARTIAL-ID; kill -ABRT $$"},
-        {"killed", "printf ID; kill -KILL $$"},
-        {"exits-3-silently", "exit 3"},
-        {"only-nuls", "printf '\\000\\000\\000'"},
-    };
-    for (const auto& [name, body] : scripts) {
-      std::ofstream(path / name) << "#!/bin/sh\n" << body << "\n";
-      fs::permissions(path / name, fs::perms::owner_all);
-    }
-    fs::create_directory(path / "a folder");
-  }
-  ~probe_folder() { fs::remove_all(path); }
-};
-
-const probe_folder& folder() {
-  static const probe_folder f;
-  return f;
-}
-
-std::string probe() { return (folder().path / "probe").string(); }
 
 TEST(query, reads_each_helpers_identifier) {
   const auto descriptors = open_descriptors();
@@ -508,15 +423,31 @@ TEST(query, a_bare_name_fits_only_with_room_for_its_nul_beside_the_caller) {
   }
 }
 
-struct failure_case {
-  const char* name;
-  const char* helper;  // in the probe folder
-  size_t capacity;
-  uint32_t timeout_ms;
-  machine_id_status expected;
-  const char* out;
-  friend void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
-};
+// A path into the probe folder of length bytes.
+std::string path_of_length(size_t length) {
+  const std::string start = (folder().path / "").string();
+  return start + std::string(length - start.size(), 'p');
+}
+
+std::string helper_of(const failure_case& t) {
+  switch (t.path) {
+    case path_just_fitting:
+      return path_of_length(PATH_MAX - 1);
+    case path_not_fitting:
+      return path_of_length(PATH_MAX);
+    case path_named:
+      break;
+  }
+  return (folder().path / t.helper).string();
+}
+
+std::vector<failure_case> posix_failure_cases() {
+  std::vector<failure_case> cases;
+  for (const failure_case& c : failure_cases) {
+    if (c.platforms & on_posix) cases.push_back(c);
+  }
+  return cases;
+}
 
 class failure : public testing::TestWithParam<failure_case> {};
 
@@ -525,7 +456,7 @@ TEST_P(failure, is_reported_as_what_it_is_and_leaves_nothing_behind) {
   const fs::path pid_file = folder().path / (std::string(t.name) + ".pid");
   setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
   const auto descriptors = open_descriptors();
-  const query_result r = query((folder().path / t.helper).string(), t.capacity, t.timeout_ms);
+  const query_result r = query(helper_of(t), t.capacity, t.timeout_ms);
   unsetenv("PROBE_PID_FILE");
   EXPECT_EQ(r.status, t.expected) << machine_id_status_text(r.status);
   EXPECT_EQ(r.out, t.out);
@@ -555,15 +486,6 @@ TEST(query, a_descendant_writing_on_after_the_helpers_end_is_not_waited_for) {
     EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
   }
 }
-
-// Paths with a directory of PATH_MAX - 1 bytes, which the system may take,
-// and of PATH_MAX bytes, which leave no room for the NUL.
-std::string path_of_length(size_t length) {
-  const std::string start = (folder().path / "").string();
-  return start + std::string(length - start.size(), 'p');
-}
-const std::string just_fits = path_of_length(PATH_MAX - 1);
-const std::string does_not_fit = path_of_length(PATH_MAX);
 
 std::atomic<int> children_ended{0};
 void count_child(int) { ++children_ended; }
@@ -659,50 +581,17 @@ TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unse
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    query, failure,
-    testing::Values(
-        failure_case{"missing", "no-such-helper", 64, 10000, machine_id_not_started, ""},
-        failure_case{"a_folder", "a folder", 64, 10000, machine_id_not_started, ""},
-        failure_case{"a_path_that_just_fits", just_fits.c_str(), 64, 10000, machine_id_not_started,
-                     ""},
-        failure_case{"a_path_that_does_not_fit", does_not_fit.c_str(), 64, 10000,
-                     machine_id_bad_argument, ""},
-        failure_case{"hangs", "hang", 64, 300, machine_id_timed_out, ""},
-        failure_case{"closes_stdout_and_stays", "close-and-stay", 64, 300, machine_id_timed_out,
-                     ""},
-        // What the helper wrote before it ended is read at once; what it left
-        // running with its stdout ends with the call.
-        failure_case{"leaves_a_descendant_holding_stdout", "descendant", 64, 3000, machine_id_read,
-                     "ID"},
-        failure_case{"floods", "flood", 64, 10000, machine_id_too_long, ""},
-        failure_case{"fills_the_room_exactly", "write-15", 16, 10000, machine_id_read,
-                     "0123456789abcde"},
-        failure_case{"one_byte_more", "write-16", 16, 10000, machine_id_too_long, ""},
-        failure_case{"aborts_after_writing", "aborts", 64, 10000, machine_id_failed, ""},
-        failure_case{"is_killed_after_writing", "killed", 64, 10000, machine_id_failed, ""},
-        failure_case{"exits_3_after_writing", "exit3", 64, 10000, machine_id_failed, ""},
-        failure_case{"exits_3_silently", "exits-3-silently", 64, 10000, machine_id_failed, ""},
-        failure_case{"writes_a_nul_inside", "nulbyte", 64, 10000, machine_id_failed, ""},
-        failure_case{"writes_only_nuls", "only-nuls", 64, 10000, machine_id_failed, ""}),
-    [](const testing::TestParamInfo<failure_case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(query, failure, testing::ValuesIn(posix_failure_cases()),
+                         [](const testing::TestParamInfo<failure_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Makes waitid on a pidfd (P_PIDFD, 3) fail with error in this process and
 // all it starts: EINVAL as on Linux 5.3, which has pidfd_open but not that,
 // ENOSYS or EPERM as a sandbox's filter may.
 bool refuse_waitid_on_a_pidfd(int error) {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_waitid, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 3, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
   siginfo_t info;
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
+  return refuse_system_calls({{SYS_waitid, 3}}, error) &&
          syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == error;
 }
 
@@ -747,16 +636,8 @@ TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhe
 // Makes every signal this process sends fail with EPERM, as for a helper
 // that has made itself another user's.
 bool refuse_to_signal() {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_kill, 1, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+  return refuse_system_calls({{SYS_kill, any_argument}, {SYS_pidfd_send_signal, any_argument}},
+                             EPERM);
 }
 
 // A helper that outruns the call and may not be signalled is left running:
@@ -1129,15 +1010,7 @@ TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
 
 // Makes pidfd_open fail with ENOSYS in this process and all it starts.
 bool refuse_pidfd_open() {
-  struct sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0 &&
+  return refuse_system_calls({{SYS_pidfd_open, any_argument}}, ENOSYS) &&
          syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
 }
 

@@ -3,12 +3,15 @@
    processors its process may run on, whether the handle named by
    PROBE_HANDLE is open in it, and its own file. Named "hang.exe" it never
    ends, "flood.exe" it writes without end, "silent.exe" it writes nothing,
-   "exit3.exe" it writes a word and exits with status 3, "nulbyte.exe" it writes
-   text with a NUL byte inside, "abort.exe" it writes and aborts,
-   "fifteen.exe" and "sixteen.exe" that many bytes, "descendant.exe" it
-   starts hang.exe beside it on its own stdout, writes and exits,
-   "stuck.exe" it starts hang.exe so and never ends. Its report also says
-   whether it has a console and the name of the pipe its stdout is.
+   "exit3.exe" it writes a word and exits with status 3,
+   "exits-3-silently.exe" only exits so, "nulbyte.exe" it writes text with
+   a NUL byte inside, "only-nuls.exe" three NULs, "aborts.exe" it writes and
+   aborts, "killed.exe" it writes and is terminated, "write-15.exe" and
+   "write-16.exe" that many bytes, "close-and-stay.exe" it writes, closes
+   its stdout and never ends, "descendant.exe" it starts hang.exe beside it
+   on its own stdout, writes and exits, "stuck.exe" it starts hang.exe so
+   and never ends. Its report also says whether it has a console and the
+   name of the pipe its stdout is.
    PROBE_PID_FILE, when set, gets its process ID, and its descendant's. */
 
 #define WIN32_LEAN_AND_MEAN
@@ -68,17 +71,30 @@ int main(int argc, char** argv) {
     fputs("word", stdout);
     return 3;
   }
+  if (named(argv[0], "exits-3-silently.exe")) return 3;
+  if (named(argv[0], "only-nuls.exe")) return fwrite("\0\0\0", 1, 3, stdout) != 3;
+  if (named(argv[0], "killed.exe")) {
+    fputs("ID", stdout);
+    fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 9);
+  }
+  if (named(argv[0], "close-and-stay.exe")) {
+    fputs("id", stdout);
+    fflush(stdout);
+    CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    for (;;) Sleep(INFINITE);
+  }
   if (named(argv[0], "nulbyte.exe")) {
     fwrite("abc\0def", 1, 7, stdout);
     return 0;
   }
-  if (named(argv[0], "abort.exe")) {
+  if (named(argv[0], "aborts.exe")) {
     fputs("PARTIAL-ID", stdout);
     fflush(stdout);
     abort();
   }
-  if (named(argv[0], "fifteen.exe")) return fputs("0123456789abcde", stdout) < 0;
-  if (named(argv[0], "sixteen.exe")) return fputs("0123456789abcdef", stdout) < 0;
+  if (named(argv[0], "write-15.exe")) return fputs("0123456789abcde", stdout) < 0;
+  if (named(argv[0], "write-16.exe")) return fputs("0123456789abcdef", stdout) < 0;
   if (named(argv[0], "descendant.exe")) {
     if (!start_descendant()) return 1;
     fputs("ID", stdout);
