@@ -60,8 +60,11 @@ if(helpers IN_LIST package_components)
     DESTINATION "${machine_id_helpers_doc_dir}" RENAME README.txt COMPONENT helpers)
 endif()
 if(MACHINE_ID_INSTALL_KIT)
+  # The README's guides and history beside it, where its links lead.
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/README.md"
-    DESTINATION "${kit_doc_dir}" COMPONENT caller-kit)
+    "${PROJECT_SOURCE_DIR}/CHANGES.md" DESTINATION "${kit_doc_dir}" COMPONENT caller-kit)
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs" DESTINATION "${kit_doc_dir}"
+    COMPONENT caller-kit FILES_MATCHING PATTERN "*.md")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/kit.cmake)
