@@ -97,8 +97,9 @@ static int open_pipe(HANDLE* read_end, HANDLE* write_end) {
     unsigned char random[pipe_name_bytes];
     if (!machine_id_random_source_fill(random, sizeof random)) return 0;
     for (size_t i = 0; i < sizeof random; i += 4) {
-      append_hex(name, &at, (DWORD)random[i] << 24 | (DWORD)random[i + 1] << 16 |
-                                (DWORD)random[i + 2] << 8 | random[i + 3]);
+      append_hex(name, &at,
+                 (DWORD)random[i] << 24 | (DWORD)random[i + 1] << 16 | (DWORD)random[i + 2] << 8 |
+                     random[i + 3]);
     }
     name[at] = L'\0';
     *read_end = CreateNamedPipeW(

@@ -112,14 +112,20 @@ machine_id_status machine_id_query(const char* helper, char* out, size_t capacit
 
 const char* machine_id_status_text(machine_id_status status) {
   switch (status) {
-    case machine_id_read: return "identifier read";
-    case machine_id_refused: return "refused: the helper wrote nothing";
-    case machine_id_not_started: return "the helper could not be started";
-    case machine_id_timed_out: return "the helper did not end in time and was stopped";
-    case machine_id_too_long: return "the helper wrote more than fits and was stopped";
+    case machine_id_read:
+      return "identifier read";
+    case machine_id_refused:
+      return "refused: the helper wrote nothing";
+    case machine_id_not_started:
+      return "the helper could not be started";
+    case machine_id_timed_out:
+      return "the helper did not end in time and was stopped";
+    case machine_id_too_long:
+      return "the helper wrote more than fits and was stopped";
     case machine_id_failed:
       return "the helper failed: it died, exited non-zero or wrote a NUL byte";
-    case machine_id_no_random: return "the system's random source failed: nothing was started";
+    case machine_id_no_random:
+      return "the system's random source failed: nothing was started";
     case machine_id_bad_argument:
       return "bad argument: no helper or buffer, or a path that is not UTF-8 or does not fit";
     case machine_id_crypto_failed:

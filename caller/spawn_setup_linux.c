@@ -51,7 +51,8 @@ int machine_id_spawn_bind_begin(spawn_binding* saved) {
 }
 
 void machine_id_spawn_bind_end(const spawn_binding* saved) {
-  if (saved->changed) (void)sched_setaffinity(0, sizeof saved->saved, (const cpu_set_t*)saved->saved);
+  if (saved->changed)
+    (void)sched_setaffinity(0, sizeof saved->saved, (const cpu_set_t*)saved->saved);
 }
 
 size_t machine_id_spawn_own_executable(char* path, size_t capacity) {

@@ -24,8 +24,8 @@ int wmain(int argc, wchar_t** wide) {
   }
   int used = 0;
   for (int i = 0; i < argc; ++i) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text + used, text_capacity - used,
-                                      NULL, NULL);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text + used, text_capacity - used, NULL, NULL);
     if (n <= 0) {
       fputs("machine-id: an argument does not fit\n", stderr);
       return usage_status;

@@ -53,8 +53,7 @@ static int no_random(void) {
 }
 
 /* Reads a whole decimal text in [minimum, maximum]; 0 if it is not one. */
-static int parse_decimal(const char* text, long long minimum, long long maximum,
-                         long long* value) {
+static int parse_decimal(const char* text, long long minimum, long long maximum, long long* value) {
   const char* p = text;
   const int negative = *p == '-';
   if (negative) ++p;

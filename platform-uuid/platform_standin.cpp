@@ -19,8 +19,8 @@ namespace {
 constexpr registry_entry root_entry = 0x103;  // any non-null handle
 constexpr const char* root_path = "IOService:/";
 constexpr const char* uuid_property = "IOPlatformUUID";
-constexpr host_id_sources host_sources = {
-    "/etc/machine-id", "/var/lib/dbus/machine-id", "/sys/class/dmi/id/product_uuid"};
+constexpr host_id_sources host_sources = {"/etc/machine-id", "/var/lib/dbus/machine-id",
+                                          "/sys/class/dmi/id/product_uuid"};
 
 // Any non-zero status tells the tool that nothing was placed.
 constexpr kern_status status_bad_argument = -1;
@@ -78,7 +78,8 @@ constexpr bool is_dash_position(uint32_t i) noexcept {
 // Reads one source of length characters (32 bare hex digits, or a UUID with
 // its dashes) into out as an upper-case UUID. Firmware that never set its
 // UUID reports all zeros or all F: such a value names no one machine.
-bool read_identifier(const char* path, uint32_t length, char (&out)[uuid_text_length + 1]) noexcept {
+bool read_identifier(const char* path, uint32_t length,
+                     char (&out)[uuid_text_length + 1]) noexcept {
   char text[uuid_text_length + 2];
   const long count = read_start(path, text, sizeof text);
   if (!is_single_line(text, count, length)) {
@@ -156,8 +157,7 @@ kern_status io_registry_entry_get_property(registry_entry entry, const char* nam
     return status_bad_argument;
   }
   char uuid[uuid_text_length + 1];
-  if (std::strcmp(name, uuid_property) != 0 ||
-      !read_host_uuid(host_sources, uuid)) {
+  if (std::strcmp(name, uuid_property) != 0 || !read_host_uuid(host_sources, uuid)) {
     return status_not_found;
   }
   if (*size < sizeof uuid) {

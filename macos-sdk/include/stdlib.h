@@ -7,8 +7,7 @@
 #include <stddef.h>
 
 /* The system library's POSIX form of realpath goes by this name. */
-char* realpath(const char* restrict path, char* restrict resolved)
-    __asm("_realpath$DARWIN_EXTSN");
+char* realpath(const char* restrict path, char* restrict resolved) __asm("_realpath$DARWIN_EXTSN");
 MACOS_SINCE(10.7) void arc4random_buf(void* bytes, size_t size);
 
 #endif

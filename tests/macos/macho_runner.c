@@ -54,8 +54,8 @@ enum {
   stack_size = 1 << 20,
 };
 
-static const struct standin_library* const standins[] = {
-    &standin_libsystem, &standin_libobjc, &standin_foundation, &standin_iokit};
+static const struct standin_library* const standins[] = {&standin_libsystem, &standin_libobjc,
+                                                         &standin_foundation, &standin_iokit};
 
 struct segment {
   uint64_t vmaddr, vmsize, fileoff, filesize;
@@ -275,7 +275,8 @@ static struct opcodes table(const struct image* im, uint32_t off, uint32_t size)
 static uint64_t* place(const struct image* im, uint64_t segment, uint64_t offset) {
   if (segment >= im->segment_count) fail("fixup in no segment", NULL);
   const struct segment* s = &im->segments[segment];
-  if (!is_mapped(s) || offset + 8 > s->vmsize || !(s->initprot & 2)) fail("fixup outside a writable segment", NULL);
+  if (!is_mapped(s) || offset + 8 > s->vmsize || !(s->initprot & 2))
+    fail("fixup outside a writable segment", NULL);
   return (uint64_t*)(void*)(im->base + (s->vmaddr - im->low) + offset);
 }
 
@@ -288,16 +289,34 @@ static void rebase(const struct image* im) {
     const uint8_t op = byte & 0xf0, imm = byte & 0x0f;
     uint64_t times = 0, skip = 0;
     switch (op) {
-      case 0x00: return;                                     /* DONE */
-      case 0x10: if (imm != 1) fail("rebase of a kind other than pointer", NULL); continue;
-      case 0x20: segment = imm, offset = uleb(&o); continue; /* SET_SEGMENT_AND_OFFSET_ULEB */
-      case 0x30: offset += uleb(&o); continue;               /* ADD_ADDR_ULEB */
-      case 0x40: offset += imm * 8u; continue;               /* ADD_ADDR_IMM_SCALED */
-      case 0x50: times = imm; break;                         /* DO_REBASE_IMM_TIMES */
-      case 0x60: times = uleb(&o); break;                    /* DO_REBASE_ULEB_TIMES */
-      case 0x70: times = 1, skip = uleb(&o); break;          /* DO_REBASE_ADD_ADDR_ULEB */
-      case 0x80: times = uleb(&o), skip = uleb(&o); break;   /* ..._ULEB_TIMES_SKIPPING_ULEB */
-      default: fail("unknown rebase opcode", NULL);
+      case 0x00:
+        return; /* DONE */
+      case 0x10:
+        if (imm != 1) fail("rebase of a kind other than pointer", NULL);
+        continue;
+      case 0x20:
+        segment = imm, offset = uleb(&o);
+        continue; /* SET_SEGMENT_AND_OFFSET_ULEB */
+      case 0x30:
+        offset += uleb(&o);
+        continue; /* ADD_ADDR_ULEB */
+      case 0x40:
+        offset += imm * 8u;
+        continue; /* ADD_ADDR_IMM_SCALED */
+      case 0x50:
+        times = imm;
+        break; /* DO_REBASE_IMM_TIMES */
+      case 0x60:
+        times = uleb(&o);
+        break; /* DO_REBASE_ULEB_TIMES */
+      case 0x70:
+        times = 1, skip = uleb(&o);
+        break; /* DO_REBASE_ADD_ADDR_ULEB */
+      case 0x80:
+        times = uleb(&o), skip = uleb(&o);
+        break; /* ..._ULEB_TIMES_SKIPPING_ULEB */
+      default:
+        fail("unknown rebase opcode", NULL);
     }
     for (uint64_t i = 0; i < times; ++i) {
       *place(im, segment, offset) += slide;
@@ -339,25 +358,50 @@ static void* bind(const struct image* im, uint32_t off, uint32_t size, int throu
     const uint8_t op = byte & 0xf0, imm = byte & 0x0f;
     uint64_t times = 0, skip = 0;
     switch (op) {
-      case 0x00: if (!through_done) o.at = o.end; continue;   /* DONE */
-      case 0x10: ordinal = imm; continue;                     /* SET_DYLIB_ORDINAL_IMM */
-      case 0x20: ordinal = (int64_t)uleb(&o); continue;       /* SET_DYLIB_ORDINAL_ULEB */
-      case 0x30: ordinal = imm ? (int8_t)(0xf0 | imm) : 0; continue; /* SET_DYLIB_SPECIAL_IMM */
-      case 0x40:                                              /* SET_SYMBOL_TRAILING_FLAGS_IMM */
+      case 0x00:
+        if (!through_done) o.at = o.end;
+        continue; /* DONE */
+      case 0x10:
+        ordinal = imm;
+        continue; /* SET_DYLIB_ORDINAL_IMM */
+      case 0x20:
+        ordinal = (int64_t)uleb(&o);
+        continue; /* SET_DYLIB_ORDINAL_ULEB */
+      case 0x30:
+        ordinal = imm ? (int8_t)(0xf0 | imm) : 0;
+        continue; /* SET_DYLIB_SPECIAL_IMM */
+      case 0x40:  /* SET_SYMBOL_TRAILING_FLAGS_IMM */
         symbol = (const char*)o.at;
         while (o.at < o.end && *o.at) ++o.at;
         if (o.at == o.end) fail("symbol name without an end", NULL);
         ++o.at;
         continue;
-      case 0x50: if (imm != 1) fail("bind of a kind other than pointer", symbol); continue;
-      case 0x60: addend = sleb(&o); continue;                 /* SET_ADDEND_SLEB */
-      case 0x70: segment = imm, offset = uleb(&o); continue;  /* SET_SEGMENT_AND_OFFSET_ULEB */
-      case 0x80: offset += uleb(&o); continue;                /* ADD_ADDR_ULEB */
-      case 0x90: times = 1; break;                            /* DO_BIND */
-      case 0xa0: times = 1, skip = uleb(&o); break;           /* DO_BIND_ADD_ADDR_ULEB */
-      case 0xb0: times = 1, skip = imm * 8u; break;           /* DO_BIND_ADD_ADDR_IMM_SCALED */
-      case 0xc0: times = uleb(&o), skip = uleb(&o); break;    /* ..._ULEB_TIMES_SKIPPING_ULEB */
-      default: fail("unknown bind opcode", NULL);
+      case 0x50:
+        if (imm != 1) fail("bind of a kind other than pointer", symbol);
+        continue;
+      case 0x60:
+        addend = sleb(&o);
+        continue; /* SET_ADDEND_SLEB */
+      case 0x70:
+        segment = imm, offset = uleb(&o);
+        continue; /* SET_SEGMENT_AND_OFFSET_ULEB */
+      case 0x80:
+        offset += uleb(&o);
+        continue; /* ADD_ADDR_ULEB */
+      case 0x90:
+        times = 1;
+        break; /* DO_BIND */
+      case 0xa0:
+        times = 1, skip = uleb(&o);
+        break; /* DO_BIND_ADD_ADDR_ULEB */
+      case 0xb0:
+        times = 1, skip = imm * 8u;
+        break; /* DO_BIND_ADD_ADDR_IMM_SCALED */
+      case 0xc0:
+        times = uleb(&o), skip = uleb(&o);
+        break; /* ..._ULEB_TIMES_SKIPPING_ULEB */
+      default:
+        fail("unknown bind opcode", NULL);
     }
     if (symbol == NULL) fail("bind without a symbol", NULL);
     address = resolve(im, ordinal, symbol);

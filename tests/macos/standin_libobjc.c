@@ -18,8 +18,8 @@ static const struct standin_symbol symbols[] = {
     {"_sel_registerName", (void*)sel_registerName},
 };
 
-const struct standin_library standin_libobjc = {
-    "/usr/lib/libobjc.A.dylib", symbols, sizeof symbols / sizeof symbols[0]};
+const struct standin_library standin_libobjc = {"/usr/lib/libobjc.A.dylib", symbols,
+                                                sizeof symbols / sizeof symbols[0]};
 
 const struct standin_library standin_foundation = {
     "/System/Library/Frameworks/Foundation.framework/Versions/C/Foundation", NULL, 0};

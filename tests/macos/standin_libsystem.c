@@ -43,5 +43,5 @@ static const struct standin_symbol symbols[] = {
     {"dyld_stub_binder", (void*)macho_stub_binder},
 };
 
-const struct standin_library standin_libsystem = {
-    "/usr/lib/libSystem.B.dylib", symbols, sizeof symbols / sizeof symbols[0]};
+const struct standin_library standin_libsystem = {"/usr/lib/libSystem.B.dylib", symbols,
+                                                  sizeof symbols / sizeof symbols[0]};

@@ -1026,7 +1026,8 @@ int main(int argc, char** argv) {
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
     if (!refuse_waitid_on_a_pidfd(EINVAL)) {
-      std::fprintf(stderr, "this system will not make waitid on a pidfd fail (no seccomp filters)\n");
+      std::fprintf(stderr,
+                   "this system will not make waitid on a pidfd fail (no seccomp filters)\n");
       return 77;
     }
   } else if (argc != 1) {

@@ -77,10 +77,10 @@ std::string reference_platform_uuid() {
     }
   }
   const std::string dmi = first_line("/sys/class/dmi/id/product_uuid");
-  const std::string digits =
-      dmi.size() == 36 ? dmi.substr(0, 8) + dmi.substr(9, 4) + dmi.substr(14, 4) +
-                             dmi.substr(19, 4) + dmi.substr(24)
-                       : "";
+  const std::string digits = dmi.size() == 36
+                                 ? dmi.substr(0, 8) + dmi.substr(9, 4) + dmi.substr(14, 4) +
+                                       dmi.substr(19, 4) + dmi.substr(24)
+                                 : "";
   if (dmi.size() == 36 && dmi[8] == '-' && dmi[13] == '-' && dmi[18] == '-' && dmi[23] == '-' &&
       is_hex(digits) && !placeholder(digits)) {
     return upper(dmi);
