@@ -110,6 +110,13 @@ machine_id_script_test(macos.platform-layer scripts/check-macos-object.cmake
 # Every source says its licence.
 machine_id_script_test(licence.spdx-lines scripts/check-licence.cmake)
 
+# Every C and C++ source as .clang-format has it, by the one clang-format
+# whose verdict counts (Debian 12 and 13 both package it).
+find_program(MACHINE_ID_CLANG_FORMAT clang-format-19)
+machine_id_script_test(format.clang-format scripts/check-format.cmake
+  "-DCLANG_FORMAT=${MACHINE_ID_CLANG_FORMAT}")
+set_tests_properties(format.clang-format PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
+
 # The README names what the scripts install.
 machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
 
