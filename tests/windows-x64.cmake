@@ -30,14 +30,7 @@ set_tests_properties(machine-id.wine64 PROPERTIES
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>")
 
-# The processors a helper is bound to, over the processor information lists
-# of the fixture topologies.
-add_executable(processor-kinds-check unit/processor_kinds_check_windows.c)
-target_include_directories(processor-kinds-check PRIVATE support)
-target_link_libraries(processor-kinds-check PRIVATE machine_id_processor_kinds machine_id_processor_kinds_windows)
-target_link_options(processor-kinds-check PRIVATE -static)
-add_test(NAME processor-kinds.wine COMMAND processor-kinds-check)
-set_tests_properties(processor-kinds.wine PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+include(windows-kinds.cmake)
 
 machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)

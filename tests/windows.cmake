@@ -85,14 +85,7 @@ machine_id_script_test(machine-id.wine scripts/check-machine-id.cmake WORK_DIR m
 set_tests_properties(machine-id.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
-# The processors a helper is bound to, over the processor information lists
-# of the fixture topologies.
-add_executable(processor-kinds-check unit/processor_kinds_check_windows.c)
-target_include_directories(processor-kinds-check PRIVATE support)
-target_link_libraries(processor-kinds-check PRIVATE machine_id_processor_kinds machine_id_processor_kinds_windows)
-target_link_options(processor-kinds-check PRIVATE -static)
-add_test(NAME processor-kinds.wine COMMAND processor-kinds-check)
-set_tests_properties(processor-kinds.wine PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+include(windows-kinds.cmake)
 
 # The library in a Windows caller's own process.
 include(query/query.cmake)
