@@ -7,9 +7,7 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
   machine_id_macos_slices(machine_id_derived STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_derived
     SOURCES machine_id_derived.c crypto_macos.c LINK machine_id_query-<arch>)
   foreach(arch IN LISTS MACOS_SLICES)
-    set_target_properties(machine_id_derived-${arch} PROPERTIES
-      C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
-    target_link_libraries(machine_id_derived-${arch} PRIVATE machine_id_caller_c_options)
+    machine_id_caller_c99(machine_id_derived-${arch})
   endforeach()
   set(derived_universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_derived.a")
   machine_id_macos_join(machine_id_derived machine_id_derived_universal "${derived_universal}")
@@ -38,10 +36,8 @@ endif()
 
 add_library(machine_id_derived STATIC machine_id_derived.c ${derived_platform_sources})
 add_library(machine_id_query::machine_id_derived ALIAS machine_id_derived)
-set_target_properties(machine_id_derived PROPERTIES
-  C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
-target_link_libraries(machine_id_derived
-  PUBLIC machine_id_query PRIVATE $<BUILD_INTERFACE:machine_id_caller_c_options>)
+machine_id_caller_c99(machine_id_derived)
+target_link_libraries(machine_id_derived PUBLIC machine_id_query)
 if(WIN32)
   target_link_libraries(machine_id_derived PUBLIC bcrypt)
 elseif(APPLE)

@@ -7,10 +7,8 @@ machine_id_macos_slices(machine_id_query STATIC CALLER_MINIMUM OUTPUT_NAME machi
           random_source_macos.c
   LINK machine_id_caller)
 foreach(arch IN LISTS MACOS_SLICES)
-  set_target_properties(machine_id_query-${arch} PROPERTIES
-    C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+  machine_id_caller_c99(machine_id_query-${arch})
   target_include_directories(machine_id_query-${arch} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(machine_id_query-${arch} PRIVATE machine_id_caller_c_options)
 endforeach()
 set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_query.a")
 machine_id_macos_join(machine_id_query machine_id_query_universal "${universal}")
