@@ -183,13 +183,17 @@ endforeach()
 # machine-id with a random source that always fails.
 add_executable(machine-id-no-random support/failing_random.c)
 target_link_libraries(machine-id-no-random PRIVATE machine_id_command machine_id_derived machine_id_query)
+# machine-id whose crypto always fails.
+add_executable(machine-id-no-crypto support/failing_crypto.c)
+target_link_libraries(machine-id-no-crypto PRIVATE machine_id_command machine_id_derived machine_id_query)
 
 # The machine-id command, as scripts call it.
 machine_id_script_test(machine-id.native scripts/check-machine-id.cmake WORK_DIR machine-id-native
   "-DCOMMAND=$<TARGET_FILE:machine-id>"
   "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>"
   "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>"
-  "-DNO_RANDOM=$<TARGET_FILE:machine-id-no-random>" "-DVERSION=${PROJECT_VERSION}")
+  "-DNO_RANDOM=$<TARGET_FILE:machine-id-no-random>" "-DNO_CRYPTO=$<TARGET_FILE:machine-id-no-crypto>"
+  "-DVERSION=${PROJECT_VERSION}")
 
 # machine-id --help's exit statuses agree with the header that defines them.
 machine_id_script_test(machine-id.help-statuses scripts/check-help-statuses.cmake

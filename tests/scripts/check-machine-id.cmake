@@ -10,6 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DWINDOWS_PATHS=ON: name the helpers by Windows paths (Z: is Wine's /)
 #   -DREFERENCE=command,that,prints,the,expected,identifier
 #   -DNO_RANDOM=machine-id built with a failing random source (optional)
+#   -DNO_CRYPTO=machine-id built with failing crypto (optional)
 #   -DWORK_DIR=scratch folder
 string(REPLACE "," ";" command "${COMMAND}")
 string(REPLACE "," ";" reference "${REFERENCE}")
@@ -204,6 +205,13 @@ if(NO_RANDOM)
   if(EXISTS "${pid_file}")
     string(APPEND failures "\nwith no random source the probe was started")
   endif()
+endif()
+
+if(NO_CRYPTO)
+  # The identifier is read, then not derived: status 8, and nothing of it shown.
+  expect(8 "^$" "^machine-id: [^\n]*: the system's crypto failed: no identifier derived\n$"
+         COMMAND "${NO_CRYPTO}" --app example "${helper}")
+  expect(0 "^${identifier_regex}\n$" "^$" COMMAND "${NO_CRYPTO}" "${helper}")
 endif()
 
 if(failures)
