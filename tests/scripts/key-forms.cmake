@@ -63,6 +63,16 @@ foreach(form IN LISTS forms)
         message(FATAL_ERROR "configuring ${form} failed:\n${out}")
       endif()
     else()
+      # Configured with one value changed first, then as it stands: the
+      # parent's key is taken whole each time, the changed value too.
+      string(REPLACE "set(HANDSHAKE_ADDEND 77)" "set(HANDSHAKE_ADDEND 78)" changed "${parent_lines}")
+      file(WRITE "${parent}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
+        "project(parent LANGUAGES C CXX)\n${changed}"
+        "add_subdirectory(\"${SOURCE_DIR}\" machine-id-helpers)\n")
+      configure("${form} with another addend" -S "${parent}" -B "${tree}")
+      file(WRITE "${parent}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
+        "project(parent LANGUAGES C CXX)\n${lines}"
+        "add_subdirectory(\"${SOURCE_DIR}\" machine-id-helpers)\n")
       configure(${form} -S "${parent}" -B "${tree}")
       if(NOT out MATCHES "parent project's HANDSHAKE_\\* variables" OR out MATCHES "No key given")
         string(APPEND problems "\n${form}: configure does not say it took the parent's key:\n${out}")
