@@ -93,9 +93,15 @@ if(handshake_given_count EQUAL 0)
   foreach(name IN LISTS handshake_names)
     set(${name} "${handshake_key_${name}}" CACHE STRING "Handshake key: ${name}")
   endforeach()
-  message(STATUS "No key given: this tree's key is ${handshake_key_source}. It is in this "
-                 "tree's cache and in the caller's kit it builds; give every tree whose programs "
-                 "must agree the same -DHANDSHAKE_* values (see the README).")
+  # Inside another project a key nobody chose would go into its program.
+  set(handshake_no_key_level STATUS)
+  if(NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
+    set(handshake_no_key_level WARNING)
+  endif()
+  message(${handshake_no_key_level} "No key given: this tree's key is ${handshake_key_source}. "
+    "It is in this tree's cache and in the caller's kit it builds; give every tree whose programs "
+    "must agree the same -DHANDSHAKE_* values, or as a parent project set all four HANDSHAKE_* "
+    "variables before adding this one (docs/integrating.md).")
 elseif(NOT handshake_given_count EQUAL 4)
   set(handshake_missing ${handshake_names})
   list(REMOVE_ITEM handshake_missing ${handshake_given})

@@ -123,6 +123,16 @@ if(NOT defines STREQUAL key OR NOT out MATCHES "HOST_BUILD_DIR is deprecated")
   string(APPEND problems "\nthe old -DHOST_BUILD_DIR was not taken, saying so: [${defines}]\n${out}")
 endif()
 
+# A parent that gives no key is warned that the key is none of its choosing.
+set(keyless "${WORK_DIR}/keyless-source")
+file(WRITE "${keyless}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
+  "project(parent LANGUAGES C CXX)\nadd_subdirectory(\"${SOURCE_DIR}\" machine-id-helpers)\n")
+configure("a parent that gives no key" -S "${keyless}" -B "${WORK_DIR}/keyless"
+  "-DMACHINE_ID_HOST_BUILD_DIR=${WORK_DIR}/typed")
+if(NOT out MATCHES "CMake Warning[^\n]*\n *No key given")
+  string(APPEND problems "\na parent that gives no key is not warned:\n${out}")
+endif()
+
 # A cache written before the tree typed its key: untyped entries.
 set(old "${WORK_DIR}/old-cache")
 set(entries "")
