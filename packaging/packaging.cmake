@@ -45,6 +45,12 @@ set(package_components "")
 if(MACHINE_ID_INSTALL_HELPERS AND (TARGET cpu-fingerprint OR TARGET platform-uuid))
   list(APPEND package_components helpers)
 endif()
+if(MACHINE_ID_INSTALL_HELPERS AND NOT PROJECT_IS_TOP_LEVEL AND
+   NOT (TARGET cpu-fingerprint OR TARGET platform-uuid))
+  message(WARNING "MACHINE_ID_INSTALL_HELPERS installs no helper here: this toolchain builds none. "
+    "A 64-bit Windows program installs the 32-bit tree's cpu-fingerprint.exe itself "
+    "(docs/integrating.md, A 64-bit Windows program).")
+endif()
 if(MACHINE_ID_INSTALL_KIT)
   list(APPEND package_components caller-kit)
 endif()

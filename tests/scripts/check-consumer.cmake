@@ -27,6 +27,7 @@ function(run what)
   if(failed)
     message(FATAL_ERROR "${what} failed:\n${ARGN}\n${out}")
   endif()
+  set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
 # The kit as cpack packs it, installed and then moved: nothing in it may
@@ -168,6 +169,10 @@ elseif(MODE STREQUAL "subproject")
   foreach(ask OFF ON)
     run("configuring the consumer with MACHINE_ID_INSTALL_HELPERS=${ask}" "${CMAKE_COMMAND}"
         -S "${consumer_dir}/subproject" -B "${build}" -DMACHINE_ID_INSTALL_HELPERS=${ask})
+    # Asked in a tree that builds no helper (64-bit Windows): said, not silent.
+    if(ask AND NOT helpers AND NOT run_output MATCHES "MACHINE_ID_INSTALL_HELPERS installs no helper here")
+      message(FATAL_ERROR "MACHINE_ID_INSTALL_HELPERS=ON installs nothing here, without a word:\n${run_output}")
+    endif()
     run("installing the consumer" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK_DIR}/installed-${ask}")
     file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK_DIR}/installed-${ask}"
       "${WORK_DIR}/installed-${ask}/*")
