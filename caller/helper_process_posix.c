@@ -151,11 +151,12 @@ static int pause_before(uint64_t deadline, long ns) {
    since the look. */
 static int kill_helper(const child* helper, int by_number, int* gone) {
   if (helper->watch >= 0) {
+    /* The descriptor was found able to signal when it was opened: ESRCH
+       says reaped, EPERM that it may not be signalled at all; nothing goes
+       out by number either way. */
     if (machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
     if (errno == ESRCH) *gone = 1;
-    /* EPERM: it may not be signalled at all. Anything else: the descriptor
-       cannot signal (a filter refuses it), the number still can. */
-    if (errno == ESRCH || errno == EPERM) return 0;
+    return 0;
   }
   return by_number && kill(helper->pid, SIGKILL) == 0;
 }
@@ -197,7 +198,16 @@ static child_state finish(child* helper, int blocked, siginfo_t* info) {
     }
   }
   if (state == child_ended) {
-    while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
+    /* Reaped through the descriptor where it can wait: by number, a child
+       of the caller's that took the number after another thread reaped the
+       helper would be waited for instead. */
+    if (helper->watch >= 0 && !helper->by_pid) {
+      siginfo_t reaped;
+      while (machine_id_spawn_watch_wait(helper->watch, &reaped, WEXITED) != 0 && errno == EINTR) {
+      }
+    } else {
+      while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
+      }
     }
   }
   return state;
@@ -316,6 +326,13 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
     return outcome;
   }
   helper.watch = machine_id_spawn_watch_open(helper.pid);
+  if (helper.watch >= 0 && !machine_id_spawn_watch_signal(helper.watch, 0) && errno != ESRCH) {
+    /* A descriptor that cannot signal (a filter refuses it) is of no use:
+       the helper is held by its number, as where there is none, and never
+       by both. */
+    close(helper.watch);
+    helper.watch = -1;
+  }
   siginfo_t info;
   if (helper.watch >= 0 && look(&helper, &info) == child_gone) {
     /* Another thread reaped the helper before the descriptor was opened:

@@ -633,6 +633,45 @@ TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhe
   }
 }
 
+// However a filter refuses signals through the pidfd (ENOSYS, EINVAL, or
+// EPERM for every process alike), the helper that outruns the call is still
+// ended and reaped, held by its number as where there is no pidfd.
+TEST(query, a_pidfd_that_cannot_signal_is_not_relied_on) {
+  for (const int error : {ENOSYS, EINVAL, EPERM}) {
+    const fs::path pid_file = folder().path / ("refused-signal-" + std::to_string(error) + ".pid");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      close(report[0]);
+      // status, then whether no child is left and all it started has ended
+      int result[3] = {-1, 0, 0};
+      if (refuse_system_calls({{SYS_pidfd_send_signal, any_argument}}, error)) {
+        setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+        result[0] = query((folder().path / "hang").string(), 64, 200).status;
+        result[1] = no_children_left();
+        result[2] = 1;
+        for (const pid_t pid : pids_in(pid_file)) result[2] &= has_ended(pid);
+      }
+      (void)!write(report[1], result, sizeof result);
+      _exit(0);
+    }
+    close(report[1]);
+    int result[3] = {-2, 0, 0};
+    const ssize_t got = read(report[0], result, sizeof result);
+    close(report[0]);
+    while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
+    if (result[0] == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+    EXPECT_EQ(result[0], machine_id_timed_out) << strerror(error);
+    EXPECT_TRUE(result[1]) << strerror(error) << ": the helper was not reaped";
+    EXPECT_TRUE(result[2]) << strerror(error) << ": the helper still runs";
+  }
+}
+
 // Makes every signal this process sends fail with EPERM, as for a helper
 // that has made itself another user's.
 bool refuse_to_signal() {

@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # pidfd it polls together with the pipe, with no sleeping; the helper itself
 # signalled only through the pidfd, its process group killed (through the
 # pidfd from Linux 6.9, else by its ID while its zombie keeps it), then
-# reaped. Once for an accepted call and
+# reaped through the pidfd, never by its ID. Once for an accepted call and
 # once for a helper that outruns the timeout.
 #   -DSTRACE= -DMACHINE_ID= -DHELPER= -DPROBE=probe program (named hang, never ends) -DWORK_DIR=
 set(calls pidfd_open,pidfd_send_signal,waitid,wait4,kill,nanosleep,clock_nanosleep,poll)
@@ -32,8 +32,11 @@ function(check_call what expected_status signalled)
       string(APPEND problems "\n  how the helper ended is not learnt through the pidfd before reaping")
     endif()
     set(group "(pidfd_send_signal\\(${fd}, SIGKILL, NULL, (0x4|PIDFD_SIGNAL_PROCESS_GROUP)\\)|kill\\(-${pid}, SIGKILL\\))")
-    if(NOT trace MATCHES "${group}[^\n]*\nwait4\\(${pid},")
-      string(APPEND problems "\n  the group is not killed just before the helper is reaped")
+    if(NOT trace MATCHES "${group}[^\n]*\nwaitid\\(P_PIDFD, ${fd}, [^\n]*}, WEXITED, NULL\\)")
+      string(APPEND problems "\n  the group is not killed just before the helper is reaped through the pidfd")
+    endif()
+    if(trace MATCHES "wait4\\(${pid},")
+      string(APPEND problems "\n  the helper reaped by its process ID")
     endif()
     if(trace MATCHES "kill\\(${pid},")
       string(APPEND problems "\n  the helper signalled by its process ID")
