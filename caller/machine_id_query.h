@@ -77,7 +77,8 @@ typedef enum machine_id_status {
    processor 0's identifier; where they are of one kind it is not bound. A
    caller the system confines (a cpuset, a Windows job's affinity) has it
    run on the processors of that kind it may use, and confined to none of
-   them on its own lowest processor's kind, whose identifier it then gets.
+   them on the kind of the lowest processor it is confined to, whose
+   identifier it then gets, whatever its own binding.
 
    Nothing the helper started outlives the call: on POSIX the helper runs in
    a process group of its own, which is killed when the call ends (a process

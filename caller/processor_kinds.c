@@ -66,6 +66,13 @@ int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_
   if (kinds->count == 1) return 0;
   if (kind_within(kinds, 0, confined, chosen)) return 1;
   uint32_t lowest = 0;
-  if (!lowest_of(own, confined, &lowest) && !lowest_of(confined, NULL, &lowest)) return 0;
+  /* Known kinds: the confinement's lowest, so that the caller's own binding,
+     a wish, does not choose the identifier. Unknown: the first processor
+     the caller may use, as a helper has always been bound. */
+  if (kinds->count > 0) {
+    if (!lowest_of(confined, NULL, &lowest)) return 0;
+  } else if (!lowest_of(own, confined, &lowest) && !lowest_of(confined, NULL, &lowest)) {
+    return 0;
+  }
   return kind_within(kinds, lowest, confined, chosen);
 }

@@ -38,10 +38,10 @@ int machine_id_kinds_add(machine_id_kinds* kinds, uint32_t cpu, uint32_t core_ty
 
 /* The processors a helper is to run on, in chosen: processor 0's kind,
    within confined (what the system lets the caller use); where confined
-   holds none of that kind, the kind of own's lowest processor in confined
-   (own: the caller's own binding). Unknown kinds count every processor as
-   its own kind. 0 where the helper is best left unbound: one kind, or
-   nothing chosen. */
+   holds none of that kind, the kind of confined's lowest processor.
+   Unknown kinds count every processor as its own kind, and then own's
+   lowest in confined is taken (own: the caller's own binding). 0 where the helper is best left
+   unbound: one kind, or nothing chosen. */
 int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_set* confined,
                             const machine_id_cpu_set* own, machine_id_cpu_set* chosen);
 

@@ -96,13 +96,13 @@ static const binding_case binding_cases[] = {
     {1, "0-19", "12-19", "0-11", ""},
     /* Confined by the system: the part of processor 0's kind it may use... */
     {1, "4-15", "13", "4-11", ""},
-    /* ...else the kind of its own lowest. */
+    /* ...else the kind of the confinement's lowest, whatever its own binding. */
     {1, "12-19", "14-15", "12-19", ""},
     {2, "0-21", "0-21", "0-11", "0-19"},
     {2, "0-21", "20-21", "0-11", "0-19"},
     /* The two efficiency kinds stay apart. */
     {2, "12-21", "12-21", "12-19", "12-19"},
-    {2, "12-21", "20-21", "20-21", "12-19"},
+    {2, "12-21", "20-21", "12-19", "12-19"},
     {3, "0-15", "0-15", "", ""},
     {3, "8-15", "8", "", ""},
 };
