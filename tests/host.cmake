@@ -159,7 +159,7 @@ add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerpri
 
 # The library's external names are its own.
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>")
+  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
 
 # The fresh challenge alone, built with fixed keys: one whose band is
 # [-2^16, 2^16), one whose band ends at the 32-bit edges, and one whose band

@@ -55,7 +55,7 @@ add_test(NAME macho.library-structure
 # start with "_".
 string(REPLACE ";" "," slices "${MACOS_SLICES}")
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+  "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a,${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
   -DDECORATION=_ "-DARCHS=${slices}")
 
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.

@@ -28,7 +28,7 @@ set_tests_properties(machine-id.wine64 PROPERTIES
 
 # The library's external names are its own.
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>")
+  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
 
 include(windows-kinds.cmake)
 

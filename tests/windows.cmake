@@ -55,7 +55,8 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 
 # The library's external names are its own: i386 C names start with "_".
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>" -DDECORATION=_)
+  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>"
+  -DDECORATION=_)
 
 # A program with the names the library's internals once had (three of them
 # on Windows): it links, none is called, its challenges are fresh.
