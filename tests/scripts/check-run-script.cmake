@@ -5,12 +5,12 @@ cmake_minimum_required(VERSION 3.25)
 # it called, then the challenge, the response that machine-id gives for that
 # challenge, and a non-empty identifier, in that order.
 #   -DSOURCE_DIR= -DMACHINE_ID=machine-id of the host tree -DSECTIONS=how many
-#   -DNEEDS=files,the,sections,call (missing: skipped, status 77)
+#   -DNEEDS=files,the,sections,call (missing: skipped, saying "SKIP: ")
 string(REPLACE "," ";" needs "${NEEDS}")
 foreach(file IN LISTS needs)
   if(NOT EXISTS "${SOURCE_DIR}/${file}")
-    message("skipped: ${file} is not built; scripts/run builds it")
-    cmake_language(EXIT 77)
+    message("SKIP: ${file} is not built; scripts/run builds it")
+    return()
   endif()
 endforeach()
 
