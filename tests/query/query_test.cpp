@@ -595,41 +595,62 @@ bool refuse_waitid_on_a_pidfd(int error) {
          syscall(SYS_waitid, 3, 0, &info, WEXITED | WNOHANG, nullptr) == -1 && errno == error;
 }
 
+// Refuses signals through a pidfd with error in this process and all it starts.
+bool refuse_signals_through_a_pidfd(int error) {
+  return refuse_system_calls({{SYS_pidfd_send_signal, any_argument}}, error);
+}
+
+// A call in a child of its own under refuse(error): its status (-1 where the
+// system takes no filter), whether it left no child unreaped, and whether
+// every process the helper started (its pid file's) has ended.
+struct filtered_call {
+  int status = -2, reaped = 0, all_ended = 0;
+};
+
+filtered_call call_refusing(bool (*refuse)(int), int error, const char* helper,
+                            uint32_t timeout_ms) {
+  const fs::path pid_file =
+      folder().path / (std::string(helper) + "-refused-" + std::to_string(error) + ".pid");
+  filtered_call result;
+  int report[2];
+  if (pipe(report) != 0) return result;
+  const pid_t caller = fork();
+  if (caller < 0) return result;
+  if (caller == 0) {
+    close(report[0]);
+    filtered_call got;
+    got.status = -1;
+    if (refuse(error)) {
+      setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+      got.status = query((folder().path / helper).string(), 64, timeout_ms).status;
+      got.reaped = no_children_left();
+      got.all_ended = 1;
+      for (const pid_t pid : pids_in(pid_file)) got.all_ended &= has_ended(pid);
+    }
+    (void)!write(report[1], &got, sizeof got);
+    _exit(0);
+  }
+  close(report[1]);
+  if (read(report[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) {
+    result = filtered_call{};
+  }
+  close(report[0]);
+  while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
+  return result;
+}
+
 // However waitid on the pidfd is refused, the helper is still waited for by
 // its process ID: it is reaped, and what it left holding stdout is ended.
 TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhere) {
   for (const int error : {EINVAL, ENOSYS, EPERM}) {
-    const fs::path pid_file = folder().path / ("refused-wait-" + std::to_string(error) + ".pid");
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t caller = fork();
-    ASSERT_GE(caller, 0);
-    if (caller == 0) {
-      close(report[0]);
-      // status, then whether no child is left and all it started has ended
-      int result[3] = {-1, 0, 0};
-      if (refuse_waitid_on_a_pidfd(error)) {
-        setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
-        result[0] = query((folder().path / "descendant").string(), 64, 3000).status;
-        result[1] = no_children_left();
-        result[2] = 1;
-        for (const pid_t pid : pids_in(pid_file)) result[2] &= has_ended(pid);
-      }
-      (void)!write(report[1], result, sizeof result);
-      _exit(0);
-    }
-    close(report[1]);
-    int result[3] = {-2, 0, 0};
-    const ssize_t got = read(report[0], result, sizeof result);
-    close(report[0]);
-    while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
-    if (result[0] == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
-    EXPECT_EQ(result[0], machine_id_read) << strerror(error);
-    EXPECT_TRUE(result[1]) << strerror(error) << ": the helper was not reaped";
-    EXPECT_TRUE(result[2]) << strerror(error) << ": what it started still runs";
+    const filtered_call got = call_refusing(refuse_waitid_on_a_pidfd, error, "descendant", 3000);
+    ASSERT_NE(got.status, -2) << "the call's child did not report";
+    if (got.status == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+    EXPECT_EQ(got.status, machine_id_read) << strerror(error);
+    EXPECT_TRUE(got.reaped) << strerror(error) << ": the helper was not reaped";
+    EXPECT_TRUE(got.all_ended) << strerror(error) << ": what it started still runs";
   }
 }
 
@@ -638,37 +659,12 @@ TEST(query, a_refused_wait_on_the_pidfd_is_not_taken_for_a_helper_reaped_elsewhe
 // ended and reaped, held by its number as where there is no pidfd.
 TEST(query, a_pidfd_that_cannot_signal_is_not_relied_on) {
   for (const int error : {ENOSYS, EINVAL, EPERM}) {
-    const fs::path pid_file = folder().path / ("refused-signal-" + std::to_string(error) + ".pid");
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t caller = fork();
-    ASSERT_GE(caller, 0);
-    if (caller == 0) {
-      close(report[0]);
-      // status, then whether no child is left and all it started has ended
-      int result[3] = {-1, 0, 0};
-      if (refuse_system_calls({{SYS_pidfd_send_signal, any_argument}}, error)) {
-        setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
-        result[0] = query((folder().path / "hang").string(), 64, 200).status;
-        result[1] = no_children_left();
-        result[2] = 1;
-        for (const pid_t pid : pids_in(pid_file)) result[2] &= has_ended(pid);
-      }
-      (void)!write(report[1], result, sizeof result);
-      _exit(0);
-    }
-    close(report[1]);
-    int result[3] = {-2, 0, 0};
-    const ssize_t got = read(report[0], result, sizeof result);
-    close(report[0]);
-    while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof result));
-    if (result[0] == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
-    EXPECT_EQ(result[0], machine_id_timed_out) << strerror(error);
-    EXPECT_TRUE(result[1]) << strerror(error) << ": the helper was not reaped";
-    EXPECT_TRUE(result[2]) << strerror(error) << ": the helper still runs";
+    const filtered_call got = call_refusing(refuse_signals_through_a_pidfd, error, "hang", 200);
+    ASSERT_NE(got.status, -2) << "the call's child did not report";
+    if (got.status == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+    EXPECT_EQ(got.status, machine_id_timed_out) << strerror(error);
+    EXPECT_TRUE(got.reaped) << strerror(error) << ": the helper was not reaped";
+    EXPECT_TRUE(got.all_ended) << strerror(error) << ": the helper still runs";
   }
 }
 
