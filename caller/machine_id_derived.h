@@ -24,8 +24,10 @@ enum { machine_id_derived_capacity = 65 };
    bytes at app_id) in lower-case hex and a NUL. app_id may be any bytes,
    empty too (then NULL is allowed). The query's statuses, plus
    machine_id_crypto_failed; machine_id_bad_argument also for an app_id of
-   NULL with a non-zero size or a capacity below machine_id_derived_capacity.
-   out holds "" on every status but machine_id_read. */
+   NULL with a non-zero size or a capacity below machine_id_derived_capacity,
+   and machine_id_too_long for an identifier of more than 4,096 bytes, read
+   into a buffer of the call's own. out holds "" on every status but
+   machine_id_read. */
 machine_id_status machine_id_query_derived(const char* helper, const void* app_id,
                                            size_t app_id_size, char* out, size_t capacity,
                                            uint32_t timeout_ms);
