@@ -11,15 +11,15 @@
 #include "crypto.h"
 
 /* A key or message: a text, or hex bytes repeated count times. */
-typedef struct bytes_spec {
+typedef struct byte_source {
   const char* text;
   const char* hex;
   size_t count;
-} bytes_spec;
+} byte_source;
 
 typedef struct vector {
-  bytes_spec key;
-  bytes_spec data;
+  byte_source key;
+  byte_source data;
   const char* mac; /* hex, 64 digits or (case 5) 32 */
 } vector;
 
@@ -54,15 +54,15 @@ static const vector vectors[] = {
 
 static unsigned hex_digit(char c) { return (unsigned)(c <= '9' ? c - '0' : c - 'a' + 10); }
 
-/* The bytes of spec into out (room for 256); their count. */
-static size_t expand(bytes_spec spec, unsigned char out[256]) {
-  if (spec.text != NULL) {
-    memcpy(out, spec.text, strlen(spec.text));
-    return strlen(spec.text);
+/* The bytes of source into out (room for 256); their count. */
+static size_t expand(byte_source source, unsigned char out[256]) {
+  if (source.text != NULL) {
+    memcpy(out, source.text, strlen(source.text));
+    return strlen(source.text);
   }
   size_t size = 0;
-  for (size_t i = 0; i < spec.count; ++i) {
-    for (const char* p = spec.hex; p[0] != '\0'; p += 2) {
+  for (size_t i = 0; i < source.count; ++i) {
+    for (const char* p = source.hex; p[0] != '\0'; p += 2) {
       out[size++] = (unsigned char)(hex_digit(p[0]) << 4 | hex_digit(p[1]));
     }
   }
