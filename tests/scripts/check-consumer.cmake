@@ -22,35 +22,12 @@ cmake_minimum_required(VERSION 3.25)
 set(consumer_dir "${SOURCE_DIR}/tests/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
-function(run what)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${what} failed:\n${ARGN}\n${out}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
-
-# The kit as cpack packs it, installed and then moved: nothing in it may
-# name the folder it was installed to.
-function(installed_kit out)
-  run("installing the caller's kit" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
-      --prefix "${WORK_DIR}/installed" --component caller-kit)
-  file(MAKE_DIRECTORY "${WORK_DIR}/moved")
-  file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved/kit")
-  set(${out} "${WORK_DIR}/moved/kit" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/kit-steps.cmake")
 
 set(build "${WORK_DIR}/build")
 if(MODE STREQUAL "find-package")
   installed_kit(kit)
-  if(TOOLCHAIN)
-    # A cross build finds packages inside its system root alone: name the
-    # kit's package folder, as a cross-building integrator does.
-    set(where "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
-              "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query")
-  else()
-    set(where "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${kit}")
-  endif()
+  kit_find_options("${kit}" where)
   run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/find-package" -B "${build}"
       -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release ${where})
   run("building the consumer" "${CMAKE_COMMAND}" --build "${build}")
@@ -64,17 +41,8 @@ if(MODE STREQUAL "find-package")
   set(helper "${HELPER}")
 elseif(MODE STREQUAL "pkg-config")
   installed_kit(kit)
-  execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_LIBDIR=${kit}/lib/pkgconfig" --unset=PKG_CONFIG_PATH
-            "${PKG_CONFIG}" --cflags --libs machine_id_query
-    OUTPUT_VARIABLE flags ERROR_VARIABLE err RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(failed)
-    message(FATAL_ERROR "pkg-config does not know machine_id_query:\n${err}")
-  endif()
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  file(MAKE_DIRECTORY "${build}")
-  run("compiling the consumer with [${flags}]" "${C_COMPILER}" -std=c99
-      "${consumer_dir}/consumer.c" ${flags} -o "${build}/consumer${SUFFIX}")
+  compile_with_pkg_config(machine_id_query "${consumer_dir}/consumer.c" "${build}/consumer${SUFFIX}"
+    ENV "PKG_CONFIG_LIBDIR=${kit}/lib/pkgconfig" --unset=PKG_CONFIG_PATH)
   set(consumer "${build}/consumer${SUFFIX}")
   set(helper "${HELPER}")
 elseif(MODE STREQUAL "subproject")

@@ -15,43 +15,20 @@ set(consumer_dir "${SOURCE_DIR}/tests/consumer")
 set(app "com.example.licence-server")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
-function(run what)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${what} failed:\n${ARGN}\n${out}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/kit-steps.cmake")
 
-run("installing the caller's kit" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
-    --prefix "${WORK_DIR}/installed" --component caller-kit)
-file(MAKE_DIRECTORY "${WORK_DIR}/moved")
-file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved/kit")
-set(kit "${WORK_DIR}/moved/kit")
+installed_kit(kit)
 
 # find_package, COMPONENTS derived.
-if(TOOLCHAIN)
-  set(where "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
-            "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query")
-else()
-  set(where "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${kit}")
-endif()
+kit_find_options("${kit}" where)
 run("configuring the consumer" "${CMAKE_COMMAND}" -S "${consumer_dir}/derived"
     -B "${WORK_DIR}/find-package" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release ${where})
 run("building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/find-package")
 set(consumers "${WORK_DIR}/find-package/consumer-derived${SUFFIX}")
 
 # pkg-config, machine_id_derived.
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${kit}/lib/pkgconfig"
-          "${PKG_CONFIG}" --cflags --libs machine_id_derived
-  OUTPUT_VARIABLE flags ERROR_VARIABLE err RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(failed)
-  message(FATAL_ERROR "pkg-config does not know machine_id_derived:\n${err}")
-endif()
-separate_arguments(flags UNIX_COMMAND "${flags}")
-file(MAKE_DIRECTORY "${WORK_DIR}/pkg-config")
-run("compiling the consumer with [${flags}]" "${C_COMPILER}" -std=c99
-    "${consumer_dir}/consumer_derived.c" ${flags} -o "${WORK_DIR}/pkg-config/consumer-derived${SUFFIX}")
+compile_with_pkg_config(machine_id_derived "${consumer_dir}/consumer_derived.c"
+  "${WORK_DIR}/pkg-config/consumer-derived${SUFFIX}" ENV "PKG_CONFIG_PATH=${kit}/lib/pkgconfig")
 list(APPEND consumers "${WORK_DIR}/pkg-config/consumer-derived${SUFFIX}")
 
 if(NOT REFERENCE_HELPER)
