@@ -64,6 +64,7 @@ gtest_discover_tests(processor-kinds-test DISCOVERY_MODE PRE_TEST)
 # The Linux spawn binding with the system's kinds replaced.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(spawn-binding-linux-test unit/spawn_binding_linux_test.cpp)
+  target_include_directories(spawn-binding-linux-test PRIVATE support)
   target_link_libraries(spawn-binding-linux-test PRIVATE
     machine_id_spawn_setup_linux machine_id_processor_kinds GTest::gtest_main)
   gtest_discover_tests(spawn-binding-linux-test DISCOVERY_MODE PRE_TEST)

@@ -38,6 +38,7 @@ extern "C" {
 #include "processor_kinds.h"
 }
 #include "failure_cases.h"
+#include "processor_binding.h"
 #include "query_support.h"
 #include "reference_identifiers.h"
 
@@ -295,17 +296,6 @@ TEST(query, a_thread_that_starts_programs_meanwhile_inherits_none_of_the_calls_d
   }
 }
 
-// The processors this thread may use.
-std::vector<int> allowed_processors() {
-  cpu_set_t set;
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
 std::string probe_processors() {
   const query_result r = query(probe(), 512);
   const size_t from = r.out.find(" | cpus");
@@ -319,13 +309,6 @@ std::string listed(const std::vector<int>& cpus) {
   return text;
 }
 
-void bind_to(const std::vector<int>& cpus) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu : cpus) CPU_SET(cpu, &set);
-  ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-}
-
 // The processors the helper of a caller bound to own is to run on, from the
 // kernel's own description of this machine: own itself where every
 // processor is of one kind (the helper is not bound), else processor 0's
@@ -335,16 +318,9 @@ std::vector<int> helper_processors_for(const std::vector<int>& own) {
   if (machine_id_kinds_from_sysfs("/sys/devices", &kinds) && kinds.count == 1) return own;
   machine_id_cpu_set own_set{}, confined{}, chosen{};
   for (int cpu : own) own_set.bits[cpu / 64] |= uint64_t{1} << (cpu % 64);
-  // What the kernel leaves of a binding to every processor: the cpuset.
-  const std::vector<int> saved = allowed_processors();
-  memset(confined.bits, 0xff, sizeof confined.bits);
-  if (sched_setaffinity(0, sizeof confined.bits, reinterpret_cast<cpu_set_t*>(confined.bits)) !=
-          0 ||
-      sched_getaffinity(0, sizeof confined.bits, reinterpret_cast<cpu_set_t*>(confined.bits)) !=
-          0) {
-    ADD_FAILURE() << "the cpuset could not be learnt";
-  }
-  bind_to(saved);
+  const std::vector<int> cpuset = confinement();
+  if (cpuset.empty()) ADD_FAILURE() << "the cpuset could not be learnt";
+  for (int cpu : cpuset) confined.bits[cpu / 64] |= uint64_t{1} << (cpu % 64);
   std::vector<int> cpus;
   if (!machine_id_kinds_choose(&kinds, &confined, &own_set, &chosen)) return own;
   for (int cpu = 0; cpu < 64 * machine_id_cpu_words; ++cpu) {

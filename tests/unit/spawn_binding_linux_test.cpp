@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "processor_binding.h"
+
 extern "C" {
 #include "processor_kinds.h"
 #include "spawn_setup.h"
@@ -16,32 +18,10 @@ namespace {
 
 machine_id_kinds fake_kinds;
 
-std::vector<int> bound() {
-  cpu_set_t set;
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
-void bind_to(const std::vector<int>& cpus) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu : cpus) CPU_SET(cpu, &set);
-  ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-}
-
 // The processors of this machine the system lets the test use, processor 0
 // first, else none.
 std::vector<int> usable() {
-  const std::vector<int> saved = bound();
-  cpu_set_t all;
-  memset(&all, 0xff, sizeof all);
-  if (sched_setaffinity(0, sizeof all, &all) != 0) return {};
-  const std::vector<int> cpus = bound();
-  bind_to(saved);
+  const std::vector<int> cpus = confinement();
   return cpus.size() >= 3 && cpus.front() == 0 ? cpus : std::vector<int>{};
 }
 
@@ -55,9 +35,9 @@ std::vector<int> bound_for_spawn(const std::vector<int>& own, std::vector<int>* 
   bind_to(own);
   spawn_binding saved;
   EXPECT_TRUE(machine_id_spawn_bind_begin(&saved));
-  const std::vector<int> during = bound();
+  const std::vector<int> during = allowed_processors();
   machine_id_spawn_bind_end(&saved);
-  *after = bound();
+  *after = allowed_processors();
   return during;
 }
 
@@ -66,7 +46,7 @@ class spawn_binding_test : public testing::Test {
   void SetUp() override {
     cpus = usable();
     if (cpus.empty()) GTEST_SKIP() << "needs processor 0 and two more that the system lets it use";
-    saved = bound();
+    saved = allowed_processors();
     fake_kinds = machine_id_kinds{};
   }
   void TearDown() override {
