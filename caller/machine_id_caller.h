@@ -8,19 +8,17 @@
 
 #include <stdint.h>
 
+#include "machine_id_formula.h"
 #include "machine_id_key.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The exact value of the formula for a challenge. With every key constant
-   below 2^31 no step overflows 64 bits. */
+/* The exact value of the formula for a challenge, under this build's key. */
 static inline int64_t machine_id_exact_response(int32_t challenge) {
-  const int64_t c = challenge;
-  const int64_t mixed = ((c ^ (int64_t)MACHINE_ID_FIRST_MASK) * (int64_t)MACHINE_ID_MULTIPLIER) ^
-                        (int64_t)MACHINE_ID_SECOND_MASK;
-  return mixed + (int64_t)MACHINE_ID_ADDEND + c;
+  return machine_id_formula_exact(challenge, MACHINE_ID_FIRST_MASK, MACHINE_ID_MULTIPLIER,
+                                  MACHINE_ID_SECOND_MASK, MACHINE_ID_ADDEND);
 }
 
 /* Non-zero when both helpers accept the same response for this challenge,

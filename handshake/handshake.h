@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "machine_id_formula.h"
+
 // The caller proves it knows the four constants by sending, with a challenge,
-// the response that this formula gives for it:
-//   ((challenge ^ first_mask) * multiplier ^ second_mask) + addend + challenge
+// the response that the formula of machine_id_formula.h gives for it.
 struct handshake_constants {
   std::uint32_t first_mask;   // below 2^31
   std::uint32_t multiplier;   // 1 to 2^31 - 1
@@ -22,22 +23,17 @@ template <typename Form>
 constexpr Form expected_response(std::int32_t challenge,
                                  const handshake_constants& k = built_in_handshake) noexcept;
 
-// Wrap-around is done in unsigned arithmetic, where it is defined.
 template <>
 constexpr std::int32_t expected_response<std::int32_t>(std::int32_t challenge,
                                                        const handshake_constants& k) noexcept {
-  const auto c = static_cast<std::uint32_t>(challenge);
-  const std::uint32_t mixed = ((c ^ k.first_mask) * k.multiplier) ^ k.second_mask;
-  return static_cast<std::int32_t>(mixed + k.addend + c);
+  return static_cast<std::int32_t>(
+      machine_id_formula_wrapped(challenge, k.first_mask, k.multiplier, k.second_mask, k.addend));
 }
 
-// With every constant below 2^31 no step leaves the 64-bit range, so this is exact.
 template <>
 constexpr std::int64_t expected_response<std::int64_t>(std::int32_t challenge,
                                                        const handshake_constants& k) noexcept {
-  const std::int64_t c = challenge;
-  const std::int64_t mixed = ((c ^ k.first_mask) * k.multiplier) ^ k.second_mask;
-  return mixed + k.addend + c;
+  return machine_id_formula_exact(challenge, k.first_mask, k.multiplier, k.second_mask, k.addend);
 }
 
 // True when argv holds exactly a challenge and its expected response; reads nothing else.

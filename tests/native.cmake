@@ -32,7 +32,7 @@ gtest_discover_tests(unit-tests DISCOVERY_MODE PRE_TEST)
 # The callers' header built with a key whose band ends at the 32-bit edges.
 add_executable(caller-band-edge-test unit/caller_band_edge_test.cpp)
 target_include_directories(caller-band-edge-test PRIVATE
-  support/edge_key "${PROJECT_SOURCE_DIR}/caller")
+  support/edge_key "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake")
 target_link_libraries(caller-band-edge-test PRIVATE GTest::gtest_main)
 gtest_discover_tests(caller-band-edge-test DISCOVERY_MODE PRE_TEST)
 
