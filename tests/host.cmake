@@ -164,10 +164,11 @@ machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
 
 # The fresh challenge alone, built with fixed keys: one whose band is
-# [-2^16, 2^16), one whose band ends at the 32-bit edges, and one whose band
-# is set by the challenge the formula adds last. Compiled once for each key
-# header: no one target of the library's can serve them.
-foreach(key IN ITEMS example:16 edge:30 tight:12)
+# [-2^16, 2^16), one whose band ends at the 32-bit edges, one whose band
+# is set by the challenge the formula adds last, and one whose band meets
+# both bounds with equality. Compiled once for each key header: no one
+# target of the library's can serve them.
+foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
   string(REPLACE ":" ";" key "${key}")
   list(GET key 0 name)
   list(GET key 1 band)
