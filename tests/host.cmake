@@ -46,6 +46,9 @@ machine_id_script_test(build.other-constants scripts/other-constants.cmake
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
 set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible PROPERTIES LABELS slow)
+# A setting's old name, at top level and inside a parent project.
+machine_id_script_test(build.renamed-setting scripts/renamed-setting.cmake)
+set_tests_properties(build.renamed-setting PROPERTIES LABELS slow)
 
 # The floor for any program, built and linked as the tools are.
 add_executable(do-nothing support/do_nothing.cpp)
