@@ -49,6 +49,10 @@ set_tests_properties(build.made-key build.key-forms build.other-constants build.
 # A setting's old name, at top level and inside a parent project.
 machine_id_script_test(build.renamed-setting scripts/renamed-setting.cmake)
 set_tests_properties(build.renamed-setting PROPERTIES LABELS slow)
+# A 64-bit Windows parent's helpers beside its program: the 32-bit tree's key is checked.
+machine_id_script_test(build.helpers-beside-key scripts/helpers-beside-key.cmake
+  "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake")
+set_tests_properties(build.helpers-beside-key PROPERTIES LABELS slow)
 
 # The floor for any program, built and linked as the tools are.
 add_executable(do-nothing support/do_nothing.cpp)
