@@ -169,6 +169,12 @@ add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerpri
 # The library's external names are its own.
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
+# The check itself, on a library with a name whose prefix is not at its start.
+add_library(unprefixed-names STATIC support/unprefixed_names.c)
+machine_id_script_test(symbols.unprefixed-named scripts/check-symbols.cmake
+  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:unprefixed-names>")
+set_tests_properties(symbols.unprefixed-named PROPERTIES
+  PASS_REGULAR_EXPRESSION "without[\n ]+the[\n ]+machine_id_[\n ]+prefix:[\n ]+- counted_machine_id_calls [^\n]*\n\n")
 
 # The fresh challenge alone, built with fixed keys: one whose band is
 # [-2^16, 2^16), one whose band ends at the 32-bit edges, one whose band
