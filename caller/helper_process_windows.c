@@ -357,6 +357,11 @@ static machine_id_helper_outcome run(const wchar_t* helper, const char* challeng
 
   if (started) {
     outcome.status = read_output(&r, process, deadline);
+    /* A read still pending (a timed-out call) is cancelled and waited for
+       here: on Windows it would otherwise complete later, into out and r,
+       after the return. Wine cancels it when the pipe is closed, so no test
+       under Wine can miss this; see check_failures in
+       tests/query/query_check_windows.c. */
     settle(&r, 1);
     if (outcome.status != machine_id_read) TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);

@@ -43,7 +43,9 @@ typedef enum machine_id_status {
      sent */
   machine_id_no_random = 6,
   /* a NULL or empty helper, a NULL or zero-size out, or a path that is not
-     UTF-8 (Windows) or does not fit: nothing was started */
+     UTF-8 (Windows) or does not fit: nothing was started. A missing helper
+     or out is told before a timeout of 0 (machine_id_timed_out); a path's
+     form is looked at only after it */
   machine_id_bad_argument = 7,
   /* the system's crypto failed: no identifier derived (machine_id_derived.h
      alone) */

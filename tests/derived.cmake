@@ -29,6 +29,10 @@ else()
   add_executable(hmac-vectors unit/hmac_vectors_test.c)
   target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
   add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
+  # The library's own wipe, from the same crypto file.
+  add_executable(wipe-check unit/wipe_test.c)
+  target_link_libraries(wipe-check PRIVATE machine_id_derived)
+  add_test(NAME derived.wipe COMMAND wipe-check)
 endif()
 
 # The macOS crypto source compiled on this host against the stand-in's
@@ -43,10 +47,18 @@ if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
     support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
   target_link_libraries(hmac-vectors-macos PRIVATE OpenSSL::Crypto)
   add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
+  add_executable(wipe-check-macos unit/wipe_test.c
+    "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
+  target_include_directories(wipe-check-macos BEFORE PRIVATE
+    support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
+  target_link_libraries(wipe-check-macos PRIVATE OpenSSL::Crypto)
+  add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
 endif()
 
 if(WIN32)
   target_link_options(hmac-vectors PRIVATE -static)
+  target_link_options(wipe-check PRIVATE -static)
+  set_tests_properties(derived.wipe PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
   set(x86_tree "${CMAKE_BINARY_DIR}")
   set(wine_name wine)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

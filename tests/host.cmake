@@ -46,6 +46,13 @@ machine_id_script_test(build.other-constants scripts/other-constants.cmake
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
 set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible PROPERTIES LABELS slow)
+# A setting's old name, at top level and inside a parent project.
+machine_id_script_test(build.renamed-setting scripts/renamed-setting.cmake)
+set_tests_properties(build.renamed-setting PROPERTIES LABELS slow)
+# A 64-bit Windows parent's helpers beside its program: the 32-bit tree's key is checked.
+machine_id_script_test(build.helpers-beside-key scripts/helpers-beside-key.cmake
+  "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake")
+set_tests_properties(build.helpers-beside-key PROPERTIES LABELS slow)
 
 # The floor for any program, built and linked as the tools are.
 add_executable(do-nothing support/do_nothing.cpp)
@@ -162,12 +169,19 @@ add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerpri
 # The library's external names are its own.
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
+# The check itself, on a library with a name whose prefix is not at its start.
+add_library(unprefixed-names STATIC support/unprefixed_names.c)
+machine_id_script_test(symbols.unprefixed-named scripts/check-symbols.cmake
+  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:unprefixed-names>")
+set_tests_properties(symbols.unprefixed-named PROPERTIES
+  PASS_REGULAR_EXPRESSION "without[\n ]+the[\n ]+machine_id_[\n ]+prefix:[\n ]+- counted_machine_id_calls [^\n]*\n\n")
 
 # The fresh challenge alone, built with fixed keys: one whose band is
-# [-2^16, 2^16), one whose band ends at the 32-bit edges, and one whose band
-# is set by the challenge the formula adds last. Compiled once for each key
-# header: no one target of the library's can serve them.
-foreach(key IN ITEMS example:16 edge:30 tight:12)
+# [-2^16, 2^16), one whose band ends at the 32-bit edges, one whose band
+# is set by the challenge the formula adds last, and one whose band meets
+# both bounds with equality. Compiled once for each key header: no one
+# target of the library's can serve them.
+foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
   string(REPLACE ":" ";" key "${key}")
   list(GET key 0 name)
   list(GET key 1 band)

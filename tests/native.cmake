@@ -36,6 +36,22 @@ target_include_directories(caller-band-edge-test PRIVATE
 target_link_libraries(caller-band-edge-test PRIVATE GTest::gtest_main)
 gtest_discover_tests(caller-band-edge-test DISCOVERY_MODE PRE_TEST)
 
+# Worked examples of the formula in both forms, and the callers' header
+# built with the example key.
+add_executable(known-answers-test unit/known_answers_test.cpp)
+target_include_directories(known-answers-test PRIVATE
+  support/example_key "${PROJECT_SOURCE_DIR}/caller")
+target_link_libraries(known-answers-test PRIVATE machine_id_handshake GTest::gtest_main)
+gtest_discover_tests(known-answers-test DISCOVERY_MODE PRE_TEST)
+
+# The query's common rules over a fake of the platform beneath them.
+add_executable(query-rules-test unit/query_rules_test.cpp
+  "${PROJECT_SOURCE_DIR}/caller/machine_id_query.c" "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
+  support/fake_random.cpp)
+target_include_directories(query-rules-test PRIVATE support)
+target_link_libraries(query-rules-test PRIVATE machine_id_caller GTest::gtest_main)
+gtest_discover_tests(query-rules-test DISCOVERY_MODE PRE_TEST)
+
 # All 2^32 challenges: optimised whatever the build type, for a run of seconds.
 add_executable(challenge-space-test unit/challenge_space_test.cpp)
 target_include_directories(challenge-space-test PRIVATE support)

@@ -120,6 +120,14 @@ static const wchar_t* path_of_length(size_t length) {
   return path;
 }
 
+/* The timed-out cases here leave the call's last read pending when its
+   deadline passes. On Windows that read must be cancelled and waited for
+   before the call returns (the settle in helper_process_windows.c's run),
+   or it completes later into out and the call's own memory: a check would
+   fill out with '?' again after the call, let a process outside the job
+   write into the pipe, and find out unchanged. Wine cancels the read when
+   the pipe is closed, so under Wine that check cannot fail: it belongs to
+   a run on real Windows. */
 static void check_failures(void) {
   for (size_t i = 0; i < sizeof failure_cases / sizeof failure_cases[0]; ++i) {
     const failure_case* t = &failure_cases[i];

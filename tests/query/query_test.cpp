@@ -7,9 +7,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -642,6 +646,49 @@ TEST(query, a_pidfd_that_cannot_signal_is_not_relied_on) {
     EXPECT_TRUE(got.reaped) << strerror(error) << ": the helper was not reaped";
     EXPECT_TRUE(got.all_ended) << strerror(error) << ": the helper still runs";
   }
+}
+
+// Makes SIGKILL through a pidfd to one process alone (no flags) fail with
+// error in this process and all it starts: what the kernel says of a helper
+// someone else reaped between the library's look at it and its signal.
+// Signals to a pidfd's process group still go out.
+bool refuse_killing_the_helper_alone(int error) {
+  const uint32_t refuse = SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA);
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_send_signal, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SIGKILL, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, refuse),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// A helper found reaped by someone else when it is to be killed (ESRCH
+// from its pidfd) still has its group ended through the pidfd, which names
+// the group after the helper is gone (Linux 6.9): what it started does not
+// outlive the call.
+TEST(query, a_helper_reaped_elsewhere_at_its_kill_still_has_its_group_ended) {
+  // A kernel before 6.9 refuses the group flag as unknown (EINVAL); a later
+  // one looks for the group this process does not lead (ESRCH).
+  const int own = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (own >= 0) {
+    const bool known =
+        syscall(SYS_pidfd_send_signal, own, 0, nullptr, 4 /* process group */) == 0 ||
+        errno != EINVAL;
+    close(own);
+    if (!known) GTEST_SKIP() << "this kernel cannot signal a group through a pidfd (before 6.9)";
+  }
+  const filtered_call got = call_refusing(refuse_killing_the_helper_alone, ESRCH, "stuck", 300);
+  ASSERT_NE(got.status, -2) << "the call's child did not report";
+  if (got.status == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+  EXPECT_EQ(got.status, machine_id_timed_out);
+  EXPECT_TRUE(got.all_ended) << "what the helper started still runs";
 }
 
 // Makes every signal this process sends fail with EPERM, as for a helper

@@ -122,6 +122,75 @@ static void chosen_for(const binding_case* c, layout how, char* text, size_t roo
   }
 }
 
+static void add_core(unsigned first, unsigned count, BYTE efficiency, WORD group) {
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* entry = next_entry(RelationProcessorCore);
+  ((BYTE*)&entry->Processor)[1] = efficiency;
+  entry->Processor.GroupCount = 1;
+  entry->Processor.GroupMask[0].Mask = range_mask(first, count);
+  entry->Processor.GroupMask[0].Group = group;
+}
+
+/* What the helper is bound to over the list as it stands, "" for none. */
+static void chosen_in_list(const char* confined_list, char* text, size_t room) {
+  machine_id_kinds kinds;
+  machine_id_cpu_set confined, chosen;
+  parse(confined_list, &confined);
+  text[0] = '\0';
+  if (machine_id_kinds_from_information(list.bytes, filled, &kinds) &&
+      machine_id_kinds_choose(&kinds, &confined, &confined, &chosen)) {
+    list_of(&chosen, text, room);
+  }
+}
+
+static void expect_chosen(const char* what, const char* confined, const char* expected) {
+  char got[256];
+  chosen_in_list(confined, got, sizeof got);
+  if (strcmp(got, expected) == 0) return;
+  ++failures;
+  fprintf(stderr, "FAILED: %s, confined to %s: [%s], expected [%s]\n", what, confined, got,
+          expected);
+}
+
+/* Lists no fixture topology gives: one that ends in a core entry, a core
+   entry that claims more group masks than it holds, and a second processor
+   group with a level 3 cache of its own. */
+static void check_list_ends_and_groups(void) {
+  filled = 0;
+  add_core(0, 2, 1, 0);
+  add_core(2, 1, 0, 0);
+  expect_chosen("a list ending in a core entry", "0-2", "0-1");
+
+  /* The masks past the one the entry holds are not read: an entry sized
+     for one, last in the list, with bytes after it that would name
+     processor 3. */
+  filled = 0;
+  add_core(0, 2, 1, 0);
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* liar =
+      (SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*)(list.bytes + filled);
+  add_core(2, 1, 0, 0);
+  liar->Processor.GroupCount = 2;
+  liar->Size = (DWORD)((const BYTE*)&liar->Processor.GroupMask[1] - (const BYTE*)liar);
+  filled -= sizeof list.align - liar->Size;
+  GROUP_AFFINITY beyond;
+  memset(&beyond, 0, sizeof beyond);
+  beyond.Mask = range_mask(3, 1);
+  memcpy(list.bytes + filled, &beyond, sizeof beyond);
+  expect_chosen("a core claiming more group masks than it holds", "2-3", "2");
+
+  /* Group 1's processors 64-65 have the level 3 cache of group 1, not the
+     one whose group 0 mask has the same bits. */
+  filled = 0;
+  add_core(0, 2, 1, 0);
+  add_core(0, 2, 1, 1);
+  add_cache(3, 16u << 20, range_mask(0, 2), windows_10);
+  SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* second = next_entry(RelationCache);
+  second->Cache.Level = 3;
+  second->Cache.CacheSize = 32u << 20;
+  second->Cache.GroupMask.Mask = range_mask(0, 2);
+  second->Cache.GroupMask.Group = 1;
+  expect_chosen("a second processor group with its own level 3 cache", "0-1,64-65", "0-1");
+}
+
 int main(void) {
   for (int how = windows_10; how <= windows_11; ++how) {
     for (unsigned i = 0; i < binding_case_count; ++i) {
@@ -143,6 +212,7 @@ int main(void) {
     ++failures;
     fprintf(stderr, "FAILED: a list cut short: [%d, %u kinds]\n", cut, (unsigned)kinds.count);
   }
+  check_list_ends_and_groups();
   printf("%d failed\n", failures);
   return failures != 0;
 }

@@ -142,6 +142,44 @@ TEST(binding, with_kinds_unknown_is_processor_0_or_the_lowest_allowed) {
   EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
   EXPECT_EQ(chosen_for(kinds, "0-7", "4-7"), "0");
   EXPECT_EQ(chosen_for(kinds, "2-7", "4-7"), "4");
+  // Its own binding outside the confinement: the confinement's lowest.
+  EXPECT_EQ(chosen_for(kinds, "2-7", "0-1"), "2");
+  // Past the first 64 processors.
+  EXPECT_EQ(chosen_for(kinds, "64-71", "66-67"), "66");
+  EXPECT_EQ(chosen_for(kinds, "64-71", "0"), "64");
+}
+
+// A processor without a last-level cache is a kind of its own cores, not
+// left out: confined to those alone, the helper runs on all of them.
+TEST(binding, processors_without_a_last_level_cache_are_a_kind) {
+  scratch tree;
+  machine_id_kinds kinds;
+  ASSERT_TRUE(machine_id_kinds_from_sysfs(sysfs_of(topologies[2], tree.path).c_str(), &kinds));
+  EXPECT_EQ(chosen_for(kinds, "20-21", "21"), "20-21");
+}
+
+// An offline processor that a cache still lists is of no kind.
+TEST(binding, an_offline_processor_in_a_shared_list_is_left_out) {
+  scratch tree;
+  sysfs_of(topologies[1], tree.path);
+  write(tree.path / "system/cpu/online", "0-1,4-19");
+  machine_id_kinds kinds;
+  ASSERT_TRUE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_EQ(chosen_for(kinds, "0-19", "0-19"), "0-1,4-11");
+}
+
+// A list is read whole or not at all: one that fills the 4,095 bytes read
+// may go on, and leaves the processors unknown.
+TEST(binding, a_list_longer_than_is_read_is_unknown) {
+  scratch tree;
+  machine_id_kinds kinds;
+  std::string list;
+  for (int i = 0; i < 2046; ++i) list += "0,";
+  write(tree.path / "system/cpu/online", list + "0");  // 4,094 bytes with the line's end
+  EXPECT_TRUE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  write(tree.path / "system/cpu/online", list + "10");  // 4,095
+  EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_EQ(kinds.count, 0u);
 }
 
 // More kinds than the description holds: unknown, never a kind lumped with another.
