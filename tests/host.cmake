@@ -148,6 +148,9 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
   "-DARCHIVES=${helpers_package}.tar.gz=ship/cpu-fingerprint,ship/platform-uuid,${helpers_docs};${caller_kit_package}.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
 
+# No two presets' archives share a name.
+machine_id_script_test(package.names scripts/package-names.cmake)
+
 # The probe: a helper that reports how it was started.
 add_executable(probe-helper support/probe_linux.c)
 

@@ -28,6 +28,6 @@ machine_id_script_test(build.reproducible scripts/reproducible.cmake
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
-  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
+  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal-native"
+  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal-native.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal-native.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
 
