@@ -15,16 +15,16 @@ set(helpers_package "${PROJECT_NAME}-${PROJECT_VERSION}-${package_target}")
 set(caller_kit_package "${PROJECT_NAME}-caller-kit-${PROJECT_VERSION}-${package_target}")
 
 # A 64-bit Windows caller starts the 32-bit helper of the windows-x86 tree:
-# this tree has no helper of its own to ship.
+# this tree has no helper of its own to ship. Inside a parent project it
+# installs that tree's, once its key is checked as machine_id_helpers_beside
+# checks it; its own archives (the windows-x64 preset's) hold none.
 set(package_components "")
 if(MACHINE_ID_INSTALL_HELPERS AND (TARGET cpu-fingerprint OR TARGET platform-uuid))
   list(APPEND package_components helpers)
-endif()
-if(MACHINE_ID_INSTALL_HELPERS AND NOT PROJECT_IS_TOP_LEVEL AND
-   NOT (TARGET cpu-fingerprint OR TARGET platform-uuid))
-  message(WARNING "MACHINE_ID_INSTALL_HELPERS installs no helper here: this toolchain builds none. "
-    "A 64-bit Windows program installs the 32-bit tree's cpu-fingerprint.exe itself "
-    "(docs/integrating.md, A 64-bit Windows program).")
+elseif(MACHINE_ID_INSTALL_HELPERS AND NOT PROJECT_IS_TOP_LEVEL AND WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  machine_id_x86_helper(x86_helper MACHINE_ID_INSTALL_HELPERS)
+  install(PROGRAMS "${x86_helper}" DESTINATION "${machine_id_helpers_dir}" COMPONENT helpers)
+  list(APPEND package_components helpers)
 endif()
 if(MACHINE_ID_INSTALL_KIT)
   list(APPEND package_components caller-kit)
