@@ -17,21 +17,24 @@
 enum { usage_status = 64, output_status = 74 };
 enum { default_timeout_ms = 10000, identifier_capacity = 8192 };
 
-static const char usage[] =
-    "usage: machine-id [--app ID] [--timeout MS] [--verbose] HELPER\n"
+static const char synopsis[] =
+    "usage: machine-id [--app ID] [--timeout MS] [--verbose] [--] HELPER\n"
     "       machine-id --pair [CHALLENGE]\n"
-    "       machine-id -h | --help | --version\n"
+    "       machine-id -h | --help | --version\n";
+static const char details[] =
     "Starts HELPER with a fresh challenge and its response and prints the\n"
     "identifier it writes. A HELPER without a directory is the file of that name\n"
-    "beside machine-id itself. --timeout bounds the whole call: 1 to 4294967295\n"
-    "ms (default 10000; 0 is a usage error).\n"
+    "beside machine-id itself; after --, HELPER may begin with a dash. --timeout\n"
+    "bounds the whole call: 1 to 4294967295 ms (default 10000; 0 is a usage\n"
+    "error). Each option may be given once.\n"
     "--verbose also tells the challenge and response on stderr. --pair prints a\n"
     "challenge (fresh, or the one given) and its response. --app prints in place\n"
     "of the identifier the one derived for application ID: HMAC-SHA256 keyed by\n"
     "the identifier, over ID, in hex.\n"
     "Exit status: 0 identifier read, 1 refused, 2 not started, 3 timed out,\n"
     "4 too long, 5 the helper failed, 6 no random source, 7 bad argument,\n"
-    "8 crypto failed, 64 usage, 74 stdout could not be written.\n";
+    "8 crypto failed, 64 usage, 74 stdout could not be written (a closed pipe\n"
+    "too).\n";
 
 /* Flushes stdout: 0, or output_status after saying on stderr why not. */
 static int flushed(void) {
@@ -42,8 +45,10 @@ static int flushed(void) {
   return output_status;
 }
 
-static int usage_error(void) {
-  fputs(usage, stderr);
+/* Says what was wrong with the arguments ("what" and "which"), then the
+   synopsis; returns usage_status. */
+static int usage_error(const char* what, const char* which) {
+  fprintf(stderr, "machine-id: %s%s\n%s", what, which, synopsis);
   return usage_status;
 }
 
@@ -69,8 +74,11 @@ static int parse_decimal(const char* text, long long minimum, long long maximum,
 
 static int print_pair(int argc, char** argv, int at) {
   long long given = 0;
-  if (at + 1 < argc || (at < argc && !parse_decimal(argv[at], INT32_MIN, INT32_MAX, &given))) {
-    return usage_error();
+  if (at + 1 < argc) {
+    return usage_error("--pair takes one CHALLENGE at most, not also ", argv[at + 1]);
+  }
+  if (at < argc && !parse_decimal(argv[at], INT32_MIN, INT32_MAX, &given)) {
+    return usage_error("CHALLENGE is a decimal from -2147483648 to 2147483647, not ", argv[at]);
   }
   int32_t challenge = (int32_t)given;
   if (at == argc && !machine_id_fresh_challenge(&challenge)) return no_random();
@@ -78,45 +86,95 @@ static int print_pair(int argc, char** argv, int at) {
   return flushed();
 }
 
-int machine_id_main(int argc, char** argv) {
-  long long timeout_ms = default_timeout_ms;
-  int verbose = 0;
-  const char* app = NULL;
+/* What the options of a query ask for. */
+typedef struct query_options {
+  long long timeout_ms;
+  int verbose;
+  const char* app;
+  const char* helper;
+} query_options;
+
+/* Reads the option at argv[*at] (and its value), moving *at past them: 0,
+   or usage_status after saying what was wrong. seen holds the options taken
+   so far, one bit each, so that none is given twice. */
+static int take_option(int argc, char** argv, int* at, unsigned* seen, query_options* options) {
+  enum { verbose, app, timeout, option_count };
+  static const char* const names[option_count] = {"--verbose", "--app", "--timeout"};
+  const char* name = argv[*at];
+  unsigned which = 0;
+  while (which < option_count && strcmp(name, names[which]) != 0) ++which;
+  if (which == option_count) return usage_error("unknown option ", name);
+  if ((*seen & (1u << which)) != 0) return usage_error("given twice: ", name);
+  *seen |= 1u << which;
+  if (which == verbose) {
+    options->verbose = 1;
+    return 0;
+  }
+  if (*at + 1 >= argc) return usage_error("a value must follow ", name);
+  const char* value = argv[++*at];
+  if (which == app) {
+    options->app = value;
+  } else if (!parse_decimal(value, 1, UINT32_MAX, &options->timeout_ms)) {
+    return usage_error("--timeout takes 1 to 4294967295 (ms), not ", value);
+  }
+  return 0;
+}
+
+/* Reads a query's options and its one HELPER: 0, or usage_status after
+   saying what was wrong. "--" ends the options. */
+static int parse_query(int argc, char** argv, query_options* options) {
+  unsigned seen = 0;
   int at = 1;
-  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-    fputs(usage, stdout);
-    return flushed();
-  }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    puts("machine-id " MACHINE_ID_VERSION);
-    return flushed();
-  }
-  if (at < argc && strcmp(argv[at], "--pair") == 0) return print_pair(argc, argv, at + 1);
   for (; at < argc && strncmp(argv[at], "--", 2) == 0; ++at) {
-    if (strcmp(argv[at], "--verbose") == 0) {
-      verbose = 1;
-    } else if (strcmp(argv[at], "--app") == 0 && at + 1 < argc) {
-      app = argv[++at];
-    } else if (strcmp(argv[at], "--timeout") == 0 && at + 1 < argc &&
-               parse_decimal(argv[at + 1], 1, UINT32_MAX, &timeout_ms)) {
+    if (strcmp(argv[at], "--") == 0) {
       ++at;
-    } else {
-      return usage_error();
+      break;
     }
+    const int status = take_option(argc, argv, &at, &seen, options);
+    if (status != 0) return status;
   }
-  if (at + 1 != argc) return usage_error();
-  const char* helper = argv[at];
+  if (at == argc) return usage_error("no HELPER given", "");
+  if (at + 1 != argc) return usage_error("one HELPER only, not also ", argv[at + 1]);
+  options->helper = argv[at];
+  return 0;
+}
+
+/* Whether the argument is one that stands alone: --help, -h or --version. */
+static int stands_alone(const char* argument) {
+  return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0 ||
+         strcmp(argument, "--version") == 0;
+}
+
+int machine_id_main(int argc, char** argv) {
+  if (argc > 1 && stands_alone(argv[1])) {
+    if (argc > 2) return usage_error(argv[1], " takes no other argument");
+    if (strcmp(argv[1], "--version") == 0) {
+      puts("machine-id " MACHINE_ID_VERSION);
+    } else {
+      fputs(synopsis, stdout);
+      fputs(details, stdout);
+    }
+    return flushed();
+  }
+  if (argc > 1 && strcmp(argv[1], "--pair") == 0) return print_pair(argc, argv, 2);
+  query_options options = {default_timeout_ms, 0, NULL, NULL};
+  const int usage = parse_query(argc, argv, &options);
+  if (usage != 0) return usage;
+  const char* helper = options.helper;
+  const char* app = options.app;
+  const uint32_t timeout_ms = (uint32_t)options.timeout_ms;
   int32_t challenge = 0;
   if (!machine_id_fresh_challenge(&challenge)) return no_random();
   const int32_t response = machine_id_response(challenge);
-  if (verbose) fprintf(stderr, "challenge %ld\nresponse %ld\n", (long)challenge, (long)response);
+  if (options.verbose) {
+    fprintf(stderr, "challenge %ld\nresponse %ld\n", (long)challenge, (long)response);
+  }
   static char identifier[identifier_capacity];
   const machine_id_status status =
-      app != NULL
-          ? machine_id_query_derived_with(helper, challenge, response, app, strlen(app), identifier,
-                                          sizeof identifier, (uint32_t)timeout_ms)
-          : machine_id_query_with(helper, challenge, response, identifier, sizeof identifier,
-                                  (uint32_t)timeout_ms);
+      app != NULL ? machine_id_query_derived_with(helper, challenge, response, app, strlen(app),
+                                                  identifier, sizeof identifier, timeout_ms)
+                  : machine_id_query_with(helper, challenge, response, identifier,
+                                          sizeof identifier, timeout_ms);
   if (status != machine_id_read) {
     fprintf(stderr, "machine-id: %s: %s\n", helper, machine_id_status_text(status));
     return (int)status;

@@ -4,52 +4,27 @@
 # and stays with the integrator's sources. Both are written under the build
 # tree, wherever cpack is started from. Each is named for the architecture
 # of what it holds.
+include("${CMAKE_CURRENT_LIST_DIR}/package-target.cmake")
+machine_id_package_target(package_target)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(package_target windows-x64)
-  else()
-    set(package_target windows-x86)
-  endif()
-  set(package_extension zip)
-elseif(APPLE)
-  set(CPACK_GENERATOR TGZ)
-  list(LENGTH CMAKE_OSX_ARCHITECTURES architecture_count)
-  if(MACHINE_ID_MACOS_UNIVERSAL OR architecture_count GREATER 1)
-    set(package_target macos-universal)
-  elseif(architecture_count EQUAL 1)
-    set(package_target macos-${CMAKE_OSX_ARCHITECTURES})
-  else()
-    set(package_target macos-${CMAKE_SYSTEM_PROCESSOR})
-  endif()
-  set(package_extension tar.gz)
 else()
   set(CPACK_GENERATOR TGZ)
-  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" package_target)
-  set(package_extension tar.gz)
-endif()
-# A build of another kind gets archives of its own name: the same program
-# linked static, or under the sanitizers, is not the plain build's.
-if(MACHINE_ID_STATIC)
-  string(APPEND package_target "-static")
-endif()
-if(MACHINE_ID_SANITIZE)
-  string(APPEND package_target "-sanitize")
 endif()
 set(helpers_package "${PROJECT_NAME}-${PROJECT_VERSION}-${package_target}")
 set(caller_kit_package "${PROJECT_NAME}-caller-kit-${PROJECT_VERSION}-${package_target}")
 
 # A 64-bit Windows caller starts the 32-bit helper of the windows-x86 tree:
-# this tree has no helper of its own to ship.
+# this tree has no helper of its own to ship. Inside a parent project it
+# installs that tree's, once its key is checked as machine_id_helpers_beside
+# checks it; its own archives (the windows-x64 preset's) hold none.
 set(package_components "")
 if(MACHINE_ID_INSTALL_HELPERS AND (TARGET cpu-fingerprint OR TARGET platform-uuid))
   list(APPEND package_components helpers)
-endif()
-if(MACHINE_ID_INSTALL_HELPERS AND NOT PROJECT_IS_TOP_LEVEL AND
-   NOT (TARGET cpu-fingerprint OR TARGET platform-uuid))
-  message(WARNING "MACHINE_ID_INSTALL_HELPERS installs no helper here: this toolchain builds none. "
-    "A 64-bit Windows program installs the 32-bit tree's cpu-fingerprint.exe itself "
-    "(docs/integrating.md, A 64-bit Windows program).")
+elseif(MACHINE_ID_INSTALL_HELPERS AND NOT PROJECT_IS_TOP_LEVEL AND WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  machine_id_x86_helper(x86_helper MACHINE_ID_INSTALL_HELPERS)
+  install(PROGRAMS "${x86_helper}" DESTINATION "${machine_id_helpers_dir}" COMPONENT helpers)
+  list(APPEND package_components helpers)
 endif()
 if(MACHINE_ID_INSTALL_KIT)
   list(APPEND package_components caller-kit)
@@ -65,12 +40,38 @@ if(helpers IN_LIST package_components)
   install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt"
     DESTINATION "${machine_id_helpers_doc_dir}" RENAME README.txt COMPONENT helpers)
 endif()
+# The README, its guides and history, and the benchmark's figures the guides
+# show, beside it where its links lead; a link to a header of caller/ leads
+# to the kit's include folder in the kit's copies. Every guide is taken:
+# one added is in the kit at the next build. kit_docs: what the kit holds
+# of them, inside kit_doc_dir.
+file(GLOB kit_guides CONFIGURE_DEPENDS RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/docs/*.md")
+file(GLOB kit_figures CONFIGURE_DEPENDS RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/bench/results/*")
+set(kit_docs LICENSE CHANGES.md README.md ${kit_guides} ${kit_figures})
 if(MACHINE_ID_INSTALL_KIT)
-  # The README's guides and history beside it, where its links lead.
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/README.md"
-    "${PROJECT_SOURCE_DIR}/CHANGES.md" DESTINATION "${kit_doc_dir}" COMPONENT caller-kit)
-  install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs" DESTINATION "${kit_doc_dir}"
-    COMPONENT caller-kit FILES_MATCHING PATTERN "*.md")
+  cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_INCLUDEDIR BASE_DIRECTORY
+    "${CMAKE_INSTALL_PREFIX}/${kit_doc_dir}" OUTPUT_VARIABLE kit_include_from_docs)
+  foreach(doc README.md ${kit_guides})
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      "${PROJECT_SOURCE_DIR}/${doc}")
+    file(READ "${PROJECT_SOURCE_DIR}/${doc}" text)
+    if(doc MATCHES "/")
+      string(REPLACE "](../caller/" "](../${kit_include_from_docs}/" text "${text}")
+    else()
+      string(REPLACE "](caller/" "](${kit_include_from_docs}/" text "${text}")
+    endif()
+    set(copy "${PROJECT_BINARY_DIR}/kit-docs/${doc}")
+    file(WRITE "${copy}.new" "${text}")
+    file(COPY_FILE "${copy}.new" "${copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${copy}.new")
+    get_filename_component(folder "${doc}" DIRECTORY)
+    install(FILES "${copy}" DESTINATION "${kit_doc_dir}/${folder}" COMPONENT caller-kit)
+  endforeach()
+  foreach(doc LICENSE CHANGES.md ${kit_figures})
+    get_filename_component(folder "${doc}" DIRECTORY)
+    install(FILES "${PROJECT_SOURCE_DIR}/${doc}" DESTINATION "${kit_doc_dir}/${folder}"
+      COMPONENT caller-kit)
+  endforeach()
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/kit.cmake)

@@ -80,7 +80,7 @@ if(WIN32)
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # A 64-bit integrator's program built against this kit's derived part.
-    machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived
+    machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
       "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
       "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
       "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
@@ -111,7 +111,7 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
   # An integrator's program built against the kit's derived part.
-  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived
+  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
     "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
     "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
     "-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")

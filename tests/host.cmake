@@ -93,14 +93,22 @@ if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   endforeach()
 endif()
 
-# Hardened native programs.
+# Hardened native programs. The tools' compile commands are written in any
+# tree (the presets write every target's), at the top of the build.
 find_program(READELF_PROGRAM NAMES readelf REQUIRED)
+set(tool_build_dirs "")
+foreach(dir cpu-fingerprint platform-uuid broken-pipe)
+  get_property(targets DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  set_property(TARGET ${targets} PROPERTY EXPORT_COMPILE_COMMANDS ON)
+  list(APPEND tool_build_dirs "${PROJECT_BINARY_DIR}/${dir}")
+endforeach()
+string(REPLACE ";" "," tool_build_dirs "${tool_build_dirs}")
 machine_id_script_test(elf.hardening scripts/check-elf.cmake
   "-DREADELF=${READELF_PROGRAM}"
   "-DPROGRAMS=$<TARGET_FILE:cpu-fingerprint>,$<TARGET_FILE:platform-uuid>"
   "-DCANARY_PROGRAMS=platform-uuid"
   "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
-  "-DTOOL_BUILD_DIRS=${CMAKE_BINARY_DIR}/cpu-fingerprint,${CMAKE_BINARY_DIR}/platform-uuid,${CMAKE_BINARY_DIR}/broken-pipe")
+  "-DTOOL_BUILD_DIRS=${tool_build_dirs}")
 
 # The LLVM finder, against fake installed versions.
 machine_id_script_test(build.llvm-finder scripts/llvm-finder.cmake)
@@ -151,9 +159,12 @@ set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
   set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
-machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
+machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
   "-DARCHIVES=${helpers_package}.tar.gz=ship/cpu-fingerprint,ship/platform-uuid,${helpers_docs};${caller_kit_package}.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
+
+# No two presets' archives share a name.
+machine_id_script_test(package.names scripts/package-names.cmake)
 
 # The probe: a helper that reports how it was started.
 add_executable(probe-helper support/probe_linux.c)

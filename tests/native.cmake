@@ -112,7 +112,11 @@ foreach(program cpu-fingerprint machine-id platform-uuid)
 endforeach()
 string(REPLACE ";" "," subproject_programs "${subproject_programs}")
 foreach(mode IN LISTS consumer_modes)
-  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode}
+  set(needs NEEDS kit)  # the kit installed; a subproject takes the sources
+  if(mode STREQUAL "subproject")
+    set(needs "")
+  endif()
+  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
     -DMODE=${mode} "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
     "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
     "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" "-DHELPER=$<TARGET_FILE:${kit_helper}>"

@@ -36,7 +36,7 @@ machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
-machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
+machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
   "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
 
@@ -47,7 +47,11 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 # beside it, and starts it by name.
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
 foreach(mode find-package pkg-config subproject)
-  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode}
+  set(needs NEEDS kit)  # the kit installed; a subproject takes the sources
+  if(mode STREQUAL "subproject")
+    set(needs "")
+  endif()
+  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
     -DMODE=${mode} "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
     "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
     "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"

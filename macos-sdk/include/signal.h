@@ -7,11 +7,15 @@
 #include <sys/types.h>
 
 #define SIGKILL 9
+#define SIGPIPE 13
 #define SIGSTOP 17
 #define SIGCHLD 20
 
 #define SIG_BLOCK 1
 #define SIG_SETMASK 3
+
+#define SIG_ERR ((void (*)(int)) - 1)
+#define SIG_IGN ((void (*)(int))1)
 
 /* How a child ended, as waitid reports it (macOS's layout). */
 union sigval {
@@ -38,5 +42,6 @@ int sigaddset(sigset_t* set, int number);
 int sigdelset(sigset_t* set, int number);
 int pthread_sigmask(int how, const sigset_t* restrict set, sigset_t* restrict saved);
 int kill(pid_t pid, int number);
+void (*signal(int number, void (*handler)(int)))(int);
 
 #endif

@@ -534,7 +534,7 @@ TEST(query, waiting_for_a_helper_that_closed_its_output_takes_almost_no_processo
 }
 
 volatile sig_atomic_t alarms = 0;
-void count_alarm(int) { ++alarms; }
+void count_alarm(int) { alarms = alarms + 1; }
 
 // A signal every 0.5 ms cuts every wait short: the helper's end is still
 // looked for, and what it wrote read at once, while what it left behind

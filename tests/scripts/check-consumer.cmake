@@ -137,16 +137,12 @@ elseif(MODE STREQUAL "subproject")
   foreach(ask OFF ON)
     run("configuring the consumer with MACHINE_ID_INSTALL_HELPERS=${ask}" "${CMAKE_COMMAND}"
         -S "${consumer_dir}/subproject" -B "${build}" -DMACHINE_ID_INSTALL_HELPERS=${ask})
-    # Asked in a tree that builds no helper (64-bit Windows): said, not silent.
-    if(ask AND NOT helpers AND NOT run_output MATCHES "MACHINE_ID_INSTALL_HELPERS installs no helper here")
-      message(FATAL_ERROR "MACHINE_ID_INSTALL_HELPERS=ON installs nothing here, without a word:\n${run_output}")
-    endif()
     run("installing the consumer" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK_DIR}/installed-${ask}")
     file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK_DIR}/installed-${ask}"
       "${WORK_DIR}/installed-${ask}/*")
     set(expected bin/consumer${SUFFIX})
-    if(ask AND helpers)
-      foreach(name IN LISTS helpers)
+    if(ask)
+      foreach(name IN LISTS beside)
         list(APPEND expected bin/${name})
       endforeach()
       list(APPEND expected ${helpers_docs})
@@ -157,6 +153,24 @@ elseif(MODE STREQUAL "subproject")
       message(FATAL_ERROR "installed with MACHINE_ID_INSTALL_HELPERS=${ask}: [${installed}], not [${expected}]")
     endif()
   endforeach()
+  # A 64-bit Windows parent installs the 32-bit tree's helper only if that
+  # tree holds its key: one of another key stops configure, saying so.
+  if(X86_BUILD_DIR)
+    set(other "${WORK_DIR}/x86-of-another-key")
+    file(READ "${X86_BUILD_DIR}/CMakeCache.txt" cache)
+    string(REGEX REPLACE "(\nHANDSHAKE_ADDEND:[A-Z]+=[^\n]*)" "\\10" cache "${cache}")
+    file(WRITE "${other}/CMakeCache.txt" "${cache}")
+    file(COPY "${X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" DESTINATION "${other}/cpu-fingerprint")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${consumer_dir}/subproject" -B "${build}"
+                            -DMACHINE_ID_INSTALL_HELPERS=ON "-DMACHINE_ID_X86_BUILD_DIR=${other}"
+      OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE failed)
+    string(REGEX REPLACE "[ \n]+" " " said "${out}")
+    if(NOT failed OR NOT said MATCHES "MACHINE_ID_INSTALL_HELPERS: the 32-bit helper's tree [^ ]+ has another key")
+      message(FATAL_ERROR "a 32-bit helper of another key was taken for install:\n${out}")
+    endif()
+    run("configuring the consumer back" "${CMAKE_COMMAND}" -S "${consumer_dir}/subproject" -B "${build}"
+        -DMACHINE_ID_INSTALL_HELPERS=OFF "-DMACHINE_ID_X86_BUILD_DIR=${X86_BUILD_DIR}")
+  endif()
   # Named bare: the copy beside the consumer is the one started.
   set(consumer "${build}/consumer${SUFFIX}")
   get_filename_component(helper "${SUBPROJECT_HELPER}" NAME)

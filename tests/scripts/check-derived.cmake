@@ -53,7 +53,7 @@ if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "could not be st
 endif()
 execute_process(COMMAND ${command} --app OUTPUT_VARIABLE out ERROR_VARIABLE err
   RESULT_VARIABLE status TIMEOUT 60)
-if(NOT status EQUAL 64 OR NOT out STREQUAL "" OR NOT err MATCHES "^usage: ")
+if(NOT status EQUAL 64 OR NOT out STREQUAL "" OR NOT err MATCHES "^machine-id: a value must follow --app\nusage: ")
   string(APPEND failures "\nmachine-id --app: status ${status}, [${out}], [${err}]")
 endif()
 

@@ -23,6 +23,7 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${folder}" "${planted}" "${non_ascii}")
 file(COPY_FILE "${HELPER}" "${folder}/helper${EXT}")
 file(COPY_FILE "${HELPER}" "${non_ascii}/helper${EXT}")
+file(COPY_FILE "${HELPER}" "${folder}/--dashed${EXT}")
 get_filename_component(program_name "${program}" NAME)
 file(COPY_FILE "${program}" "${folder}/${program_name}")
 foreach(name probe hang flood silent exit3 nulbyte)
@@ -161,24 +162,55 @@ expect(0 "^usage: machine-id " "^$" --help)
 expect(0 "^machine-id ${VERSION}\n$" "^$" --version)
 expect(0 "^${pair}\n$" "^$" --pair)
 expect(0 "^77 -?[0-9]+\n$" "^$" --pair 77)
-expect(64 "^$" "^usage: " --pair 77 88)
-expect(64 "^$" "^usage: ")
+# A usage error says what was wrong, then the synopsis.
+set(usage "\nusage: machine-id \\[--app ID\\][^\n]*\n[^\n]*--pair[^\n]*\n[^\n]*--help[^\n]*\n$")
+expect(64 "^$" "^machine-id: --pair takes one CHALLENGE at most, not also 88${usage}" --pair 77 88)
+expect(64 "^$" "^machine-id: no HELPER given${usage}")
 expect(0 "^usage: machine-id " "^$" -h)
-expect(64 "^$" "^usage: " --timeout 0 "${helper}")
-expect(64 "^$" "^usage: " --help --version)
-expect(64 "^$" "^usage: " "${helper}" extra)
-expect(64 "^$" "^usage: " --verbose "${helper}" "${helper}")
+expect(64 "^$" "^machine-id: --timeout takes 1 to 4294967295 \\(ms\\), not 0${usage}"
+       --timeout 0 "${helper}")
+expect(64 "^$" "^machine-id: unknown option --bogus${usage}" --bogus "${helper}")
+expect(64 "^$" "^machine-id: a value must follow --timeout${usage}" --timeout)
+expect(64 "^$" "^machine-id: --help takes no other argument${usage}" --help --version)
+expect(64 "^$" "^machine-id: one HELPER only, not also extra${usage}" "${helper}" extra)
+expect(64 "^$" "^machine-id: one HELPER only, not also " --verbose "${helper}" "${helper}")
+# Each option once: a second --app or --timeout would silently replace the first.
+expect(64 "^$" "^machine-id: given twice: --app${usage}" --app one --app two "${helper}")
+expect(64 "^$" "^machine-id: given twice: --timeout${usage}" --timeout 500 --timeout 600 "${helper}")
+expect(64 "^$" "^machine-id: given twice: --verbose${usage}" --verbose --verbose "${helper}")
+# "--" ends the options: the helper that follows is read, and so is one
+# whose name begins with "--" (a bare name, beside machine-id).
+expect(0 "^${identifier_regex}\n$" "^$" --timeout 5000 -- "${helper}")
+expect(0 "^${identifier_regex}\n$" "^$" COMMAND "${emulator};${folder}/${program_name}"
+       -- "--dashed${EXT}")
+expect(64 "^$" "^machine-id: unknown option --dashed${EXT}${usage}"
+       COMMAND "${emulator};${folder}/${program_name}" "--dashed${EXT}")
+expect(64 "^$" "^machine-id: no HELPER given${usage}" --)
 # The whole 32-bit range, and not a number past it that wraps at 2^64 to 500
 # or to 77.
 expect(0 "^${identifier_regex}\n$" "^$" --timeout 4294967295 "${helper}")
-expect(64 "^$" "^usage: " --timeout 4294967296 "${helper}")
-expect(64 "^$" "^usage: " --timeout 18446744073709552116 "${helper}")
-expect(64 "^$" "^usage: " --pair 18446744073709551693)
+expect(64 "^$" "^machine-id: --timeout takes [^\n]*, not 4294967296${usage}" --timeout 4294967296 "${helper}")
+expect(64 "^$" "^machine-id: --timeout takes " --timeout 18446744073709552116 "${helper}")
+expect(64 "^$" "^machine-id: CHALLENGE is a decimal from -2147483648 to 2147483647, not 18446744073709551693${usage}"
+       --pair 18446744073709551693)
 # stdout that takes nothing: a status of its own, and why on stderr.
 set(write_error "^machine-id: cannot write to stdout: [^\n]+\n$")
 foreach(args "${helper}" "--pair" "--pair;77" "--help" "--version")
   expect(74 "^$" "${write_error}" STDOUT /dev/full ${args})
 endforeach()
+# A reader that has gone is the same write error, not the end of machine-id
+# by SIGPIPE (141 in a shell): the reader ends before machine-id writes.
+if(NOT WINDOWS_PATHS)
+  foreach(args "${helper}" "--help")
+    execute_process(COMMAND sh -c "sleep 1; exec \"$@\"" sh ${command} ${args} COMMAND true
+      RESULTS_VARIABLE statuses ERROR_VARIABLE err TIMEOUT 60)
+    list(GET statuses 0 got)
+    if(NOT got STREQUAL "74" OR NOT err MATCHES "${write_error}")
+      string(APPEND failures "\nmachine-id ${args} into a closed pipe: status ${got}, expected 74\n"
+                             "  stderr [${err}], expected /${write_error}/")
+    endif()
+  endforeach()
+endif()
 
 # Nothing the probe started outlives the call (the Linux probe writes its
 # process ID; a zombie has ended).

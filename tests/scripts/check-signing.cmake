@@ -5,7 +5,9 @@ cmake_minimum_required(VERSION 3.25)
 # signature verifies against that certificate and fails when one byte
 # changes, the signed program writes what the unsigned one writes, the
 # password is on none of the signer's command lines and in none of the
-# tree's files, and a signing that fails leaves no unsigned program behind.
+# tree's files, and a signing that fails leaves no unsigned program behind;
+# one that fails for want of a password names the variable that gives it,
+# and a certificate without a password signs with none given.
 #   -DSOURCE_DIR= -DWORK_DIR= -DTOOLCHAIN= -DOPENSSL= -DOSSLSIGNCODE=
 #   -DEMULATOR= -DUNSIGNED=the .exe of this tree -DMACHINE_ID=machine-id of the host tree
 include("${CMAKE_CURRENT_LIST_DIR}/build-tree.cmake")
@@ -102,5 +104,35 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}"
 if(NOT failed OR EXISTS "${signed}")
   message(FATAL_ERROR "a signing with the wrong password left ${signed} (build status ${failed}):\n${log}")
 endif()
+
+# No password given for a certificate that has one: the build fails, naming
+# the variable that gives it, and leaves no unsigned program.
+unset(ENV{MACHINE_ID_SIGNING_PASSWORD})
+file(REMOVE "${signed}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}"
+  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+string(REGEX REPLACE "[ \n]+" " " said "${log}")
+if(NOT failed OR EXISTS "${signed}" OR NOT said MATCHES "give it in the environment as MACHINE_ID_SIGNING_PASSWORD")
+  message(FATAL_ERROR "a signing with no password given left ${signed} or did not name "
+                      "MACHINE_ID_SIGNING_PASSWORD (build status ${failed}):\n${log}")
+endif()
+
+# A certificate without a password signs with none given.
+execute_process(
+  COMMAND "${OPENSSL}" pkcs12 -export -inkey "${WORK_DIR}/key.pem" -in "${WORK_DIR}/cert.pem"
+          -out "${WORK_DIR}/no-password.p12" -passout pass:
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DMACHINE_ID_SIGNING_CERTIFICATE=${WORK_DIR}/no-password.p12"
+                        "${tree}" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${tree}"
+  OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "a certificate without a password did not sign:\n${log}")
+endif()
+verify("${signed}" failed)
+if(failed)
+  message(FATAL_ERROR "signed with a certificate without a password, it does not verify:\n${verify_log}")
+endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
-message(STATUS "signed, verified, refused when changed, runs as the unsigned one; no password kept")
+message(STATUS "signed, verified, refused when changed, runs as the unsigned one; no password kept; "
+               "a missing password named; a certificate without one signs")

@@ -50,6 +50,8 @@ foreach(case IN LISTS cases)
   execute_process(COMMAND "${CMAKE_COMMAND}" -DFIND=ON "-DSOURCE_DIR=${SOURCE_DIR}"
                           "-D${setting}=${value}" -P "${CMAKE_CURRENT_LIST_FILE}"
     RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # CMake wraps a message's lines where the folder's length puts them.
+  string(REGEX REPLACE "[ \n]+" " " err "${err}")
   if(wanted STREQUAL "refused")
     if(NOT failed OR NOT err MATCHES "lacks one of")
       message(FATAL_ERROR "${setting}=${value} was not refused:\n${out}${err}")

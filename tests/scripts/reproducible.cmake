@@ -3,8 +3,13 @@ cmake_minimum_required(VERSION 3.25)
 
 # Two clean builds of the tools from the same sources, in trees of different
 # paths, must give the same bytes for every file named in FILES.
-#   -DSOURCE_DIR= -DWORK_DIR= -DBUILD_TYPE= [-DTOOLCHAIN=] -DFILES=a,b (relative to the tree)
+#   -DSOURCE_DIR= -DWORK_DIR= -DKEY= -DBUILD_TYPE= [-DTOOLCHAIN=] -DFILES=a,b (relative to the tree)
 include("${CMAKE_CURRENT_LIST_DIR}/build-tree.cmake")
+# Built as what is shipped: debugging information (a Debug or RelWithDebInfo
+# tree's, or none given) would name each tree's folder.
+if(NOT BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+  set(BUILD_TYPE Release)
+endif()
 set(options -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
 if(TOOLCHAIN)
   list(APPEND options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")

@@ -106,8 +106,8 @@ TEST_P(host_uuid, comes_from_the_first_source_that_holds_a_real_one) {
   if (found) EXPECT_STREQ(out, t.expected);
 }
 
-constexpr const char* id = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";
-constexpr const char* id_as_uuid = "3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4";
+constexpr const char* id = "a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5d\n";
+constexpr const char* id_as_uuid = "A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D";
 constexpr const char* dbus_id = "0123456789abcdef0123456789ABCDEF\n";
 constexpr const char* dbus_as_uuid = "01234567-89AB-CDEF-0123-456789ABCDEF";
 constexpr const char* dmi = "4c4c4544-0042-3510-8052-b4c04f4e4d32\n";
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Form: upper-cased, one line ending allowed, nothing else.
         source_case{"dmi_without_line_ending", none, none,
                     text("4C4C4544-0042-3510-8052-B4C04F4E4D32"), dmi_as_uuid},
-        source_case{"machine_id_without_line_ending", text("3d1219c7c4c5404aaa1f6d2a48adfda4"),
+        source_case{"machine_id_without_line_ending", text("a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5d"),
                     none, none, id_as_uuid},
         source_case{"dmi_dash_misplaced", none, none,
                     text("4c4c454-40042-3510-8052-b4c04f4e4d32\n"), nullptr},
@@ -156,17 +156,17 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         source_case{"dmi_with_more_after", none, none,
                     text("4c4c4544-0042-3510-8052-b4c04f4e4d32\nX"), nullptr},
-        source_case{"machine_id_short", text("3d1219c7c4c5404aaa1f6d2a48adfda\n"), none, none,
+        source_case{"machine_id_short", text("a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5\n"), none, none,
                     nullptr},
-        source_case{"machine_id_long", text("3d1219c7c4c5404aaa1f6d2a48adfda44\n"), none, none,
+        source_case{"machine_id_long", text("a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5d4\n"), none, none,
                     nullptr},
-        source_case{"machine_id_dashed", text("3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4\n"), none, none,
+        source_case{"machine_id_dashed", text("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D\n"), none, none,
                     nullptr},
-        source_case{"machine_id_not_hex", text("3d1219c7c4c5404aaa1f6d2a48adfdag\n"), none, none,
+        source_case{"machine_id_not_hex", text("a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5g\n"), none, none,
                     nullptr},
-        source_case{"machine_id_two_lines", text("3d1219c7c4c5404aaa1f6d2a48adfda4\n\n"), none,
+        source_case{"machine_id_two_lines", text("a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5d\n\n"), none,
                     none, nullptr},
-        source_case{"machine_id_one_byte_more", text("3d1219c7c4c5404aaa1f6d2a48adfda4X"), none,
+        source_case{"machine_id_one_byte_more", text("a1b2c3d4e5f64a7b8c9d0e1f2a3b4c5dX"), none,
                     none, nullptr}),
     [](const testing::TestParamInfo<source_case>& info) { return std::string(info.param.name); });
 
