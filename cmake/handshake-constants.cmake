@@ -137,25 +137,12 @@ handshake_check_constant(HANDSHAKE_MULTIPLIER 1)
 handshake_check_constant(HANDSHAKE_SECOND_MASK 0)
 handshake_check_constant(HANDSHAKE_ADDEND 1)
 
-# The band [-2^k, 2^k) of challenges whose exact response stays in the signed
-# 32-bit range, so that both forms agree; the caller's library draws fresh
-# challenges from it (the same bound as caller/fresh_challenge.c). A made
-# key's band is at least 2^16; below 2^12 a recorded pair comes round too
-# often for a challenge to be fresh, and the key is refused.
-set(handshake_k 30)
-while(handshake_k GREATER_EQUAL 0)
-  math(EXPR handshake_low "(1 << ${handshake_k}) - 1")
-  math(EXPR handshake_x "${HANDSHAKE_FIRST_MASK_VALUE} | ${handshake_low}")
-  math(EXPR handshake_highest
-    "${handshake_x} * ${HANDSHAKE_MULTIPLIER_VALUE} + ${HANDSHAKE_SECOND_MASK_VALUE} + ${HANDSHAKE_ADDEND_VALUE} + ${handshake_low}")
-  math(EXPR handshake_deepest
-    "(${handshake_x} + 1) * ${HANDSHAKE_MULTIPLIER_VALUE} + ${HANDSHAKE_SECOND_MASK_VALUE} + ${handshake_low} + 1")
-  math(EXPR handshake_floor "2147483648 + ${HANDSHAKE_ADDEND_VALUE}")
-  if(handshake_highest LESS_EQUAL 2147483647 AND handshake_deepest LESS_EQUAL handshake_floor)
-    break()
-  endif()
-  math(EXPR handshake_k "${handshake_k} - 1")
-endwhile()
+# The key's band of agreed challenges (cmake/key-band.cmake). A made key's
+# band is at least 2^16; below 2^12 a recorded pair comes round too often for
+# a challenge to be fresh, and the key is refused.
+include("${CMAKE_CURRENT_LIST_DIR}/key-band.cmake")
+machine_id_key_band(handshake_k ${HANDSHAKE_FIRST_MASK_VALUE} ${HANDSHAKE_MULTIPLIER_VALUE}
+  ${HANDSHAKE_SECOND_MASK_VALUE} ${HANDSHAKE_ADDEND_VALUE})
 set(MACHINE_ID_KEY_BAND_BITS ${handshake_k})  # -1: not even [-1, 0]
 if(handshake_k LESS 0)
   set(handshake_band "none: not even [-1, 0] is agreed by both forms")

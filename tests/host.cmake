@@ -200,7 +200,7 @@ foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
     unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
     support/fake_random.cpp)
   target_include_directories(fresh-challenge-${name}-test PRIVATE
-    support/${name}_key support "${PROJECT_SOURCE_DIR}/caller"
+    "${CMAKE_BINARY_DIR}/tests/keys/${name}" support "${PROJECT_SOURCE_DIR}/caller"
     "${PROJECT_SOURCE_DIR}/handshake")
   target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
   target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
