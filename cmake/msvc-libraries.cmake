@@ -36,6 +36,10 @@ get_filename_component(msvc_standin_include "${CMAKE_C_COMPILER}" NAME)
 string(REGEX REPLACE "-gcc$" "" msvc_standin_include "${msvc_standin_include}")
 set(msvc_standin_include "/usr/${msvc_standin_include}/include")
 set(MACHINE_ID_MSVC_LIBRARY_DIR "${PROJECT_BINARY_DIR}/msvc")
+# For the tests, which build Visual Studio programs against them.
+set(MACHINE_ID_MSVC_LLVM_DIR "${llvm_tools_dir}" CACHE INTERNAL "LLVM of the Visual Studio libraries")
+set(MACHINE_ID_MSVC_STANDIN_INCLUDE "${msvc_standin_include}" CACHE INTERNAL
+  "Headers standing in for the Windows SDK's")
 
 # Builds <target>.lib in MACHINE_ID_MSVC_LIBRARY_DIR from target's sources,
 # as target builds them, by the custom target <target>_msvc (part of all).

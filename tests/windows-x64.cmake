@@ -32,13 +32,20 @@ machine_id_script_test(symbols.library scripts/check-symbols.cmake
 
 include(windows-kinds.cmake)
 
+# The libraries for Visual Studio, and a 64-bit program of MSVC's ABI linking
+# them, starting the 32-bit helper.
+include(windows-msvc.cmake)
+machine_id_msvc_tests("${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" x64
+  "wine;host-key;x86-key")
+
 machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
+include(windows-msvc-kit.cmake)
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
-  "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
+  "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}${msvc_kit_files}")
 
 # An integrator's 64-bit program built against this kit (find_package, and
 # pkg-config with this toolchain's compiler) reads the 32-bit helper's

@@ -49,9 +49,10 @@ machine_id_script_test(sign.self-signed scripts/check-signing.cmake WORK_DIR sig
 set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
+include(windows-msvc-kit.cmake)
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
-  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
+  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}${msvc_kit_files}")
 
 # The library's external names are its own: i386 C names start with "_".
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
@@ -87,6 +88,10 @@ set_tests_properties(machine-id.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
 include(windows-kinds.cmake)
+
+# The libraries for Visual Studio, and a program of MSVC's ABI linking them.
+include(windows-msvc.cmake)
+machine_id_msvc_tests("${exe}" x86 "wine;host-key")
 
 # The library in a Windows caller's own process.
 include(query/query.cmake)
