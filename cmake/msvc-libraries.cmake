@@ -47,6 +47,7 @@ function(machine_id_msvc_library target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(objects_dir "${CMAKE_CURRENT_BINARY_DIR}/msvc/${target}")
+  file(MAKE_DIRECTORY "${objects_dir}")  # which clang, unlike Ninja, does not make
   set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
   set(definitions "$<TARGET_PROPERTY:machine_id_caller_c_options,INTERFACE_COMPILE_DEFINITIONS>")
   set(warnings "$<TARGET_PROPERTY:machine_id_caller_c_options,INTERFACE_COMPILE_OPTIONS>")
@@ -60,6 +61,7 @@ function(machine_id_msvc_library target)
     set(object "${objects_dir}/${name}.obj")
     add_custom_command(OUTPUT "${object}"
       COMMAND "${LLVM_CLANG}" --target=${msvc_triple} -std=c99 -Os -DNDEBUG
+              -mno-incremental-linker-compatible  # no time stamp: the same bytes each build
               -fgnuc-version=4.2.1 ${msvc_standin_definitions} -isystem "${msvc_standin_include}"
               "-I$<JOIN:${includes},;-I>" "-D$<JOIN:${definitions},;-D>" ${warnings}
               -MD -MF "${object}.d" -c "${source}" -o "${object}"

@@ -35,7 +35,7 @@ machine_id_script_test(pe.cpu-fingerprint scripts/check-pe.cmake -DEXE=${exe} "-
 
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe")
+  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe,msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.

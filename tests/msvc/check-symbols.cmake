@@ -6,11 +6,12 @@ cmake_minimum_required(VERSION 3.25)
 # defined by one of the libraries, or is a function of a system DLL or of
 # the C runtime that a .def file of tests/msvc/lib names (kernel32.def,
 # bcrypt.def, vcruntime140.def, ucrtbase.def), or a name of the C runtime's
-# static part (crt-static.txt). Each object is COFF for the architecture,
-# and a 32-bit one is marked SafeSEH-compatible (@feat.00 bit 0). Every
-# external name they define is the project's (machine_id_...), as the mingw
-# archives' are, or a string literal's, which MSVC's ABI names by its bytes
-# (??_C@...) for the linker to merge with its copies.
+# static part (crt-static.txt); none names a library to link by default.
+# Each object is COFF for the architecture, and a 32-bit one is marked
+# SafeSEH-compatible (@feat.00 bit 0). Every external name they define is
+# the project's (machine_id_...), as the mingw archives' are, or a string
+# literal's, which MSVC's ABI names by its bytes (??_C@...) for the linker
+# to merge with its copies.
 #   -DNM=llvm-nm -DREADOBJ=llvm-readobj -DLIBRARIES=a.lib,b.lib -DARCH=x86|x64
 #   -DDEFS=file.def,... -DSTATIC_NAMES=crt-static.txt
 string(REPLACE "," ";" libraries "${LIBRARIES}")
@@ -83,11 +84,18 @@ else()
   set(format COFF-x86-64)
 endif()
 foreach(library IN LISTS libraries)
-  execute_process(COMMAND "${READOBJ}" --file-headers "${library}" OUTPUT_VARIABLE headers)
+  execute_process(COMMAND "${READOBJ}" --file-headers --coff-directives "${library}"
+    OUTPUT_VARIABLE headers)
   string(REGEX MATCHALL "Format: [^\n]+" formats "${headers}")
   list(REMOVE_DUPLICATES formats)
   if(NOT formats STREQUAL "Format: ${format}")
     string(APPEND problems "\n  ${library}: objects of [${formats}], not ${format}")
+  endif()
+  # No C runtime named: the program's runtime setting (/MD, /MT) chooses.
+  string(REGEX MATCHALL "/DEFAULTLIB:[^ \n]+" named "${headers}")
+  if(named)
+    list(REMOVE_DUPLICATES named)
+    string(APPEND problems "\n  ${library} names libraries to link: ${named}")
   endif()
   listing(lines "${library}")
   set(member "")
