@@ -23,6 +23,12 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/llvm-tools.cmake")
 set(MACHINE_ID_LLVM_LIB "${llvm_tools_dir}/llvm-lib")
+foreach(tool llvm-lib clang-cl lld-link llvm-dlltool llvm-readobj)
+  if(NOT EXISTS "${llvm_tools_dir}/${tool}")
+    message(FATAL_ERROR "The Visual Studio libraries and their tests need ${tool} beside "
+      "${LLVM_CLANG} (Debian: clang, lld, llvm); -DMACHINE_ID_MSVC_LIBRARIES=OFF leaves them out")
+  endif()
+endforeach()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(msvc_triple x86_64-pc-windows-msvc)
   set(msvc_standin_definitions "")
@@ -30,11 +36,19 @@ else()
   set(msvc_triple i686-pc-windows-msvc)
   set(msvc_standin_definitions -D_X86_=1)
 endif()
-# mingw-w64's headers read as by a GNU-compatible compiler (see
-# toolchains/clang-msvc.cmake); the tree's own system include folder.
-get_filename_component(msvc_standin_include "${CMAKE_C_COMPILER}" NAME)
-string(REGEX REPLACE "-gcc$" "" msvc_standin_include "${msvc_standin_include}")
-set(msvc_standin_include "/usr/${msvc_standin_include}/include")
+# mingw-w64's headers, the tree's own compiler's, read as by a
+# GNU-compatible compiler (see toolchains/clang-msvc.cmake).
+set(msvc_standin_include "")
+foreach(dir IN LISTS CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES)
+  if(NOT msvc_standin_include AND EXISTS "${dir}/windows.h")
+    set(msvc_standin_include "${dir}")
+  endif()
+endforeach()
+if(NOT msvc_standin_include)
+  message(FATAL_ERROR "No windows.h in ${CMAKE_C_COMPILER}'s include folders "
+    "(${CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES}) for the Visual Studio libraries; "
+    "-DMACHINE_ID_MSVC_LIBRARIES=OFF leaves them out")
+endif()
 set(MACHINE_ID_MSVC_LIBRARY_DIR "${PROJECT_BINARY_DIR}/msvc")
 # For the tests, which build Visual Studio programs against them.
 set(MACHINE_ID_MSVC_LLVM_DIR "${llvm_tools_dir}" CACHE INTERNAL "LLVM of the Visual Studio libraries")

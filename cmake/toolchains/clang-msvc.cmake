@@ -22,8 +22,6 @@ set(CMAKE_C_COMPILER_TARGET ${msvc_triple})
 set(CMAKE_CXX_COMPILER_TARGET ${msvc_triple})
 set(CMAKE_LINKER "${llvm_tools_dir}/lld-link")
 set(CMAKE_AR "${LLVM_AR}")
-set(CMAKE_RC_COMPILER "${llvm_tools_dir}/llvm-rc")
-set(CMAKE_MT "${llvm_tools_dir}/llvm-mt")
 
 set(msvc_standin_flags "-fgnuc-version=4.2.1 -isystem /usr/${mingw_triplet}/include")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
@@ -38,11 +36,6 @@ foreach(kind EXE SHARED MODULE)
 endforeach()
 # The compiler checks compile only: nothing links without a C runtime.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(MACHINE_ID_WINE NAMES ${wine_names})
 if(MACHINE_ID_WINE)
