@@ -1,14 +1,25 @@
 # SPDX-License-Identifier: MIT
-# Tests of a Windows tree's libraries for Visual Studio (cmake/msvc-libraries.cmake):
-# what their objects refer to and define, and an integrator's program of
+# A Windows tree's libraries for Visual Studio (cmake/msvc-libraries.cmake),
+# included by windows.cmake and windows-x64.cmake before their tests: what
+# the caller's kit and the reproducible build hold of them, and
+# machine_id_msvc_tests, their tests.
+if(NOT TARGET machine_id_query_msvc)
+  set(msvc_reproducible_files "")
+  function(machine_id_msvc_tests)
+  endfunction()
+  return()
+endif()
+string(APPEND caller_kit_files ",lib/machine_id_query.lib,lib/machine_id_derived.lib"
+  ",${kit_cmake}/machine_id_query-targets-msvc.cmake"
+  ",${kit_cmake}/machine_id_derived-targets-msvc.cmake")
+set(msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
+
+# What their objects refer to and define, and an integrator's program of
 # MSVC's ABI that links them, by hand and through the kit's CMake package,
-# run under this tree's Wine. Included by windows.cmake and windows-x64.cmake
-# after their Wine fixture; helper, arch and fixtures name the helper that
-# program starts, the tree's architecture and the fixtures it needs.
+# run under this tree's Wine; called after the tree's Wine fixture. helper,
+# arch and fixtures: the helper that program starts, the tree's
+# architecture, the fixtures it needs.
 function(machine_id_msvc_tests helper arch fixtures)
-  if(NOT TARGET machine_id_query_msvc)
-    return()
-  endif()
   set(llvm "${MACHINE_ID_MSVC_LLVM_DIR}")
   set(libraries "$<TARGET_PROPERTY:machine_id_query_msvc,MACHINE_ID_MSVC_LIBRARY>")
   string(APPEND libraries ",$<TARGET_PROPERTY:machine_id_derived_msvc,MACHINE_ID_MSVC_LIBRARY>")
@@ -30,6 +41,13 @@ function(machine_id_msvc_tests helper arch fixtures)
     set(toolchain x86_64-pc-windows-msvc.cmake)
   endif()
   foreach(case IN LISTS cases)
+    if(NOT MACHINE_ID_INSTALL_KIT)
+      string(REGEX REPLACE ",.*" "" name "${case}")
+      add_test(NAME msvc.consumer.${name} COMMAND "${CMAKE_COMMAND}" -E echo
+        "SKIP: this tree installs no caller's kit (MACHINE_ID_INSTALL_KIT is OFF)")
+      set_tests_properties(msvc.consumer.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
+      continue()
+    endif()
     string(REPLACE "," ";" case "${case}")
     list(GET case 0 mode)
     list(GET case 1 convention)

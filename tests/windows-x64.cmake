@@ -7,6 +7,9 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine, wine32 and wine64 to test the Windows build")
 endif()
 
+# The libraries for Visual Studio: what the kit holds of them, their tests.
+include(windows-msvc.cmake)
+
 machine_id_script_test(build.same-key-as-windows-x86 scripts/same-key.cmake
   "-DHOST_CACHE=${MACHINE_ID_X86_BUILD_DIR}/CMakeCache.txt" -DPRESET=windows-x86)
 set_tests_properties(build.same-key-as-windows-x86 PROPERTIES FIXTURES_SETUP x86-key)
@@ -32,9 +35,8 @@ machine_id_script_test(symbols.library scripts/check-symbols.cmake
 
 include(windows-kinds.cmake)
 
-# The libraries for Visual Studio, and a 64-bit program of MSVC's ABI linking
+# The Visual Studio libraries, and a 64-bit program of MSVC's ABI linking
 # them, starting the 32-bit helper.
-include(windows-msvc.cmake)
 machine_id_msvc_tests("${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" x64
   "wine;host-key;x86-key")
 
@@ -42,10 +44,9 @@ machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
-include(windows-msvc-kit.cmake)
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
-  "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}${msvc_kit_files}")
+  "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
 
 # An integrator's 64-bit program built against this kit (find_package, and
 # pkg-config with this toolchain's compiler) reads the 32-bit helper's

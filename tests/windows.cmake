@@ -8,6 +8,9 @@ endif()
 
 set(exe $<TARGET_FILE:cpu-fingerprint>)
 
+# The libraries for Visual Studio: what the kit holds of them, their tests.
+include(windows-msvc.cmake)
+
 # The real cpuid_query, on this platform, must honour its sub-leaf: a
 # Windows program of its own.
 add_executable(cpuid-subleaf-check support/cpuid_subleaf_check.cpp)
@@ -35,7 +38,7 @@ machine_id_script_test(pe.cpu-fingerprint scripts/check-pe.cmake -DEXE=${exe} "-
 
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe,msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
+  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe${msvc_reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.
@@ -49,10 +52,9 @@ machine_id_script_test(sign.self-signed scripts/check-signing.cmake WORK_DIR sig
 set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
-include(windows-msvc-kit.cmake)
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
-  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}${msvc_kit_files}")
+  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
 
 # The library's external names are its own: i386 C names start with "_".
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
@@ -89,8 +91,7 @@ set_tests_properties(machine-id.wine PROPERTIES
 
 include(windows-kinds.cmake)
 
-# The libraries for Visual Studio, and a program of MSVC's ABI linking them.
-include(windows-msvc.cmake)
+# The Visual Studio libraries, and a program of MSVC's ABI linking them.
 machine_id_msvc_tests("${exe}" x86 "wine;host-key")
 
 # The library in a Windows caller's own process.
