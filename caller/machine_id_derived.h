@@ -28,27 +28,26 @@ enum { machine_id_derived_capacity = 65 };
    and machine_id_too_long for an identifier of more than 4,096 bytes, read
    into a buffer of the call's own. out holds "" on every status but
    machine_id_read. */
-machine_id_status machine_id_query_derived(const char* helper, const void* app_id,
-                                           size_t app_id_size, char* out, size_t capacity,
-                                           uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_derived(const char* helper, const void* app_id,
+                                                           size_t app_id_size, char* out,
+                                                           size_t capacity, uint32_t timeout_ms);
 
 /* As machine_id_query_derived, sending this challenge and response as they
    are (as machine_id_query_with does). */
-machine_id_status machine_id_query_derived_with(const char* helper, int32_t challenge,
-                                                int32_t response, const void* app_id,
-                                                size_t app_id_size, char* out, size_t capacity,
-                                                uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_with(
+    const char* helper, int32_t challenge, int32_t response, const void* app_id, size_t app_id_size,
+    char* out, size_t capacity, uint32_t timeout_ms);
 
 #ifdef _WIN32
 /* As machine_id_query_derived and machine_id_query_derived_with, with helper
    as Windows holds paths (UTF-16). */
-machine_id_status machine_id_query_derived_w(const wchar_t* helper, const void* app_id,
-                                             size_t app_id_size, char* out, size_t capacity,
-                                             uint32_t timeout_ms);
-machine_id_status machine_id_query_derived_with_w(const wchar_t* helper, int32_t challenge,
-                                                  int32_t response, const void* app_id,
-                                                  size_t app_id_size, char* out, size_t capacity,
-                                                  uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_w(const wchar_t* helper,
+                                                             const void* app_id, size_t app_id_size,
+                                                             char* out, size_t capacity,
+                                                             uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_with_w(
+    const wchar_t* helper, int32_t challenge, int32_t response, const void* app_id,
+    size_t app_id_size, char* out, size_t capacity, uint32_t timeout_ms);
 #endif
 
 #ifdef __cplusplus

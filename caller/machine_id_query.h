@@ -13,6 +13,15 @@
 #include <wchar.h>
 #endif
 
+/* The calling convention of every function here, written out: C's, the
+   one the library is built with, so that a 32-bit Windows program whose
+   default is another (/Gz, /Gr) still calls it right. */
+#ifdef _WIN32
+#define MACHINE_ID_CALL __cdecl
+#else
+#define MACHINE_ID_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -107,33 +116,34 @@ typedef enum machine_id_status {
    then reaches whatever took the number in that moment. To rule that out
    in a program with several threads, reap only the children you started,
    by their process IDs (waitpid(pid, ...)). */
-machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
-                                   uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query(const char* helper, char* out, size_t capacity,
+                                                   uint32_t timeout_ms);
 
 /* As machine_id_query, sending this challenge and response as they are,
    for a caller that picks its own pair (machine_id_fresh_challenge and
    machine_id_response give the one machine_id_query sends). */
-machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
-                                        char* out, size_t capacity, uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_with(const char* helper, int32_t challenge,
+                                                        int32_t response, char* out,
+                                                        size_t capacity, uint32_t timeout_ms);
 
 /* Puts in challenge a fresh challenge from the system's random source,
    drawn uniformly from [-2^k, 2^k), the widest such band in which the key
    provably agrees every challenge (at least -65536 to 65535 for every key
    the build makes);
    returns 1, or 0 (challenge untouched) if the source fails. */
-int machine_id_fresh_challenge(int32_t* challenge);
+int MACHINE_ID_CALL machine_id_fresh_challenge(int32_t* challenge);
 
 /* A short English description of a status, for messages. */
-const char* machine_id_status_text(machine_id_status status);
+const char* MACHINE_ID_CALL machine_id_status_text(machine_id_status status);
 
 #ifdef _WIN32
 /* As machine_id_query and machine_id_query_with, with helper as Windows
    holds paths (UTF-16); the same rule for a bare name. */
-machine_id_status machine_id_query_w(const wchar_t* helper, char* out, size_t capacity,
-                                     uint32_t timeout_ms);
-machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
-                                          int32_t response, char* out, size_t capacity,
-                                          uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_w(const wchar_t* helper, char* out,
+                                                     size_t capacity, uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
+                                                          int32_t response, char* out,
+                                                          size_t capacity, uint32_t timeout_ms);
 #endif
 
 #ifdef __cplusplus

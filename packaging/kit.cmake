@@ -31,6 +31,9 @@ else()
   return()  # no library on this system: the headers alone
 endif()
 include("${CMAKE_CURRENT_LIST_DIR}/derived-kit.cmake")
+if(TARGET machine_id_query_msvc)
+  include("${CMAKE_CURRENT_LIST_DIR}/msvc-kit.cmake")  # the Visual Studio libraries' targets
+endif()
 
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_query-config.cmake.in"
   "${kit_work_dir}/machine_id_query-config.cmake" INSTALL_DESTINATION "${kit_cmake_dir}")

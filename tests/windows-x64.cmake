@@ -7,6 +7,9 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine, wine32 and wine64 to test the Windows build")
 endif()
 
+# The libraries for Visual Studio: what the kit holds of them, their tests.
+include(windows-msvc.cmake)
+
 machine_id_script_test(build.same-key-as-windows-x86 scripts/same-key.cmake
   "-DHOST_CACHE=${MACHINE_ID_X86_BUILD_DIR}/CMakeCache.txt" -DPRESET=windows-x86)
 set_tests_properties(build.same-key-as-windows-x86 PROPERTIES FIXTURES_SETUP x86-key)
@@ -31,6 +34,11 @@ machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
 
 include(windows-kinds.cmake)
+
+# The Visual Studio libraries, and a 64-bit program of MSVC's ABI linking
+# them, starting the 32-bit helper.
+machine_id_msvc_tests("${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" x64
+  "wine;host-key;x86-key")
 
 machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)

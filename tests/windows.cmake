@@ -8,6 +8,9 @@ endif()
 
 set(exe $<TARGET_FILE:cpu-fingerprint>)
 
+# The libraries for Visual Studio: what the kit holds of them, their tests.
+include(windows-msvc.cmake)
+
 # The real cpuid_query, on this platform, must honour its sub-leaf: a
 # Windows program of its own.
 add_executable(cpuid-subleaf-check support/cpuid_subleaf_check.cpp)
@@ -35,7 +38,7 @@ machine_id_script_test(pe.cpu-fingerprint scripts/check-pe.cmake -DEXE=${exe} "-
 
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe")
+  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe${msvc_reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.
@@ -87,6 +90,9 @@ set_tests_properties(machine-id.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
 include(windows-kinds.cmake)
+
+# The Visual Studio libraries, and a program of MSVC's ABI linking them.
+machine_id_msvc_tests("${exe}" x86 "wine;host-key")
 
 # The library in a Windows caller's own process.
 include(query/query.cmake)

@@ -1,0 +1,70 @@
+# SPDX-License-Identifier: MIT
+# A Windows tree's libraries for Visual Studio (cmake/msvc-libraries.cmake),
+# included by windows.cmake and windows-x64.cmake before their tests: what
+# the caller's kit and the reproducible build hold of them, and
+# machine_id_msvc_tests, their tests.
+if(NOT TARGET machine_id_query_msvc)
+  set(msvc_reproducible_files "")
+  function(machine_id_msvc_tests)
+  endfunction()
+  return()
+endif()
+string(APPEND caller_kit_files ",lib/machine_id_query.lib,lib/machine_id_derived.lib"
+  ",${kit_cmake}/machine_id_query-targets-msvc.cmake"
+  ",${kit_cmake}/machine_id_derived-targets-msvc.cmake")
+set(msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
+
+# What their objects refer to and define, and an integrator's program of
+# MSVC's ABI that links them, by hand and through the kit's CMake package,
+# run under this tree's Wine; called after the tree's Wine fixture. helper,
+# arch and fixtures: the helper that program starts, the tree's
+# architecture, the fixtures it needs.
+function(machine_id_msvc_tests helper arch fixtures)
+  set(llvm "${MACHINE_ID_MSVC_LLVM_DIR}")
+  set(libraries "$<TARGET_PROPERTY:machine_id_query_msvc,MACHINE_ID_MSVC_LIBRARY>")
+  string(APPEND libraries ",$<TARGET_PROPERTY:machine_id_derived_msvc,MACHINE_ID_MSVC_LIBRARY>")
+  set(lib "${CMAKE_CURRENT_SOURCE_DIR}/msvc/lib")
+
+  # Nothing of mingw's runtime or libgcc; SafeSEH on x86; the project's names.
+  machine_id_script_test(symbols.msvc-libraries msvc/check-symbols.cmake
+    "-DNM=${llvm}/llvm-nm" "-DREADOBJ=${llvm}/llvm-readobj" "-DLIBRARIES=${libraries}"
+    -DARCH=${arch} "-DSTATIC_NAMES=${lib}/crt-static.txt"
+    "-DDEFS=${lib}/kernel32.def,${lib}/bcrypt.def,${lib}/vcruntime140.def,${lib}/ucrtbase.def")
+
+  # The consumer table: by hand with clang and with clang-cl (on x86 in each
+  # default calling convention), and through the kit's package.
+  set(cases clang,- clang-cl,/Gd cmake-package,-)
+  if(arch STREQUAL "x86")
+    list(APPEND cases clang-cl,/Gz clang-cl,/Gr)
+    set(toolchain i686-pc-windows-msvc.cmake)
+  else()
+    set(toolchain x86_64-pc-windows-msvc.cmake)
+  endif()
+  foreach(case IN LISTS cases)
+    if(NOT MACHINE_ID_INSTALL_KIT)
+      string(REGEX REPLACE ",.*" "" name "${case}")
+      add_test(NAME msvc.consumer.${name} COMMAND "${CMAKE_COMMAND}" -E echo
+        "SKIP: this tree installs no caller's kit (MACHINE_ID_INSTALL_KIT is OFF)")
+      set_tests_properties(msvc.consumer.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
+      continue()
+    endif()
+    string(REPLACE "," ";" case "${case}")
+    list(GET case 0 mode)
+    list(GET case 1 convention)
+    set(name ${mode})
+    if(NOT convention STREQUAL "-")
+      string(REPLACE "/" "" suffix "${convention}")
+      string(APPEND name "-${suffix}")
+    endif()
+    machine_id_script_test(msvc.consumer.${name} msvc/check-consumer.cmake
+      WORK_DIR msvc-consumer-${name} -DMODE=${mode} -DCONVENTION=${convention} -DARCH=${arch}
+      "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_STANDIN_INCLUDE}"
+      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+      "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}"
+      "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DHELPER=${helper}"
+      "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
+      "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+    set_tests_properties(msvc.consumer.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: "
+      FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
+  endforeach()
+endfunction()
