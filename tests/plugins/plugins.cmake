@@ -167,3 +167,15 @@ foreach(mode local global)
       -DHELPER_NAME=keyed-helper "-DDECOY=${plugin_decoy}" "-DMODULES=${modules}")
   endforeach()
 endforeach()
+
+# Python, a host integrators use, through ctypes: the sanitizers' runtime
+# cannot be loaded into an interpreter that was started without it.
+if(TARGET machine_id_query_shared AND NOT MACHINE_ID_SANITIZE)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME plugins.python-ctypes
+    COMMAND "${Python3_EXECUTABLE}" "${plugin_dir}/ctypes_host.py"
+            "$<TARGET_SONAME_FILE:machine_id_query_shared>"
+            "$<TARGET_SONAME_FILE:machine_id_derived_shared>" "$<TARGET_FILE:cpu-fingerprint>"
+            "$<TARGET_FILE:machine-id>" "${PROJECT_VERSION}"
+            "${CMAKE_CURRENT_BINARY_DIR}/plugins-python-ctypes")
+endif()
