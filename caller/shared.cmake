@@ -113,3 +113,47 @@ function(machine_id_shared_twin static)
       ARCHIVE COMPONENT caller-kit)
   endif()
 endfunction()
+
+# The macOS universal build's twin of static (each slice's static library
+# machine_id_query-<arch> or machine_id_derived-<arch>): each slice linked
+# from its static twin's sources, options and links as a dylib for the
+# caller's minimum macOS, the slices joined into
+# lib/lib<static>.<major>.dylib, whose install name is @rpath/ and its own
+# name: the program that links it says where it lies.
+function(machine_id_macos_shared static)
+  set(shared ${static}_shared)
+  set(file_name lib${static}.${PROJECT_VERSION_MAJOR}.dylib)
+  machine_id_export_list(${static} "${${static}_exports}" export_file export_option)
+  foreach(arch IN LISTS MACOS_SLICES)
+    set(slice ${static}-${arch})
+    foreach(property SOURCES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS LINK_LIBRARIES)
+      get_target_property(${property} ${slice} ${property})
+      if(NOT ${property})
+        set(${property} "")
+      endif()
+    endforeach()
+    add_library(${shared}-${arch} SHARED ${SOURCES})
+    target_include_directories(${shared}-${arch} PRIVATE ${INCLUDE_DIRECTORIES})
+    target_compile_definitions(${shared}-${arch} PRIVATE ${COMPILE_DEFINITIONS})
+    target_link_libraries(${shared}-${arch} PRIVATE ${LINK_LIBRARIES})
+    machine_id_caller_c99(${shared}-${arch})
+    macos_slice(${shared}-${arch} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
+    # Compiled with every name visible, so that the export list, not the
+    # compiler, decides what the dylib exports.
+    target_compile_options(${shared}-${arch} PRIVATE -fvisibility=default)
+    target_link_options(${shared}-${arch} PRIVATE ${export_option}
+      LINKER:-current_version,${PROJECT_VERSION}
+      LINKER:-compatibility_version,${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+    set_target_properties(${shared}-${arch} PROPERTIES
+      OUTPUT_NAME ${static}.${PROJECT_VERSION_MAJOR}
+      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}-shared"
+      INSTALL_NAME_DIR "@rpath" BUILD_WITH_INSTALL_NAME_DIR ON
+      LINK_DEPENDS "${export_file}" MACHINE_ID_EXPORTS "${${static}_exports}")
+  endforeach()
+  set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/${file_name}")
+  machine_id_macos_join(${shared} ${shared}_universal "${universal}")
+  set_target_properties(${shared}_universal PROPERTIES MACHINE_ID_EXPORTS "${${static}_exports}")
+  if(MACHINE_ID_INSTALL_KIT)
+    install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
+  endif()
+endfunction()

@@ -94,19 +94,19 @@ if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     list(APPEND fixtures x86-key)
   endif()
-  set(plugin_test_properties FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
 else()
   set(plugin_where "")
-  set(plugin_test_properties "")
 endif()
 foreach(case IN LISTS plugin_cases)
   string(REGEX MATCH "^([^=]+)=(.*)$" _ "${case}")
-  machine_id_script_test(plugins.${CMAKE_MATCH_1} scripts/check-plugins.cmake
-    WORK_DIR plugins-${CMAKE_MATCH_1} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local
+  set(case_name "${CMAKE_MATCH_1}")
+  machine_id_script_test(plugins.${case_name} scripts/check-plugins.cmake
+    WORK_DIR plugins-${case_name} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local
     "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}" "-DMODULES=${CMAKE_MATCH_2}"
     "-DREFERENCE=${plugin_reference}" ${plugin_where})
-  if(plugin_test_properties)
-    set_tests_properties(plugins.${CMAKE_MATCH_1} PROPERTIES ${plugin_test_properties})
+  if(WIN32)
+    set_tests_properties(plugins.${case_name} PROPERTIES
+      FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
   endif()
 endforeach()
 

@@ -34,7 +34,7 @@ function(exported arch out)
   else()
     execute_process(COMMAND "${TOOL}" --macho --exports-trie "--arch=${arch}" "${FILE}"
       OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_VARIABLE err)
-    set(pattern "^0x[0-9A-Fa-f]+ _([^ ]+)")
+    set(pattern "^0x[0-9A-Fa-f]+ +_([^ ]+)")
   endif()
   if(failed)
     message(FATAL_ERROR "${TOOL} on ${FILE} failed:\n${err}")
