@@ -168,6 +168,16 @@ foreach(mode local global)
   endforeach()
 endforeach()
 
+# The installed kit's shared libraries, linked by an integrator's project.
+if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT)
+  machine_id_script_test(kit.shared scripts/check-shared-kit.cmake
+    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
+    "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
+    -DAPP_ID=com.example.kit-shared)
+  set_tests_properties(kit.shared PROPERTIES LABELS slow)
+endif()
+
 # Python, a host integrators use, through ctypes: the sanitizers' runtime
 # cannot be loaded into an interpreter that was started without it.
 if(TARGET machine_id_query_shared AND NOT MACHINE_ID_SANITIZE)
