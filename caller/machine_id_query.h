@@ -133,15 +133,15 @@ const char* machine_id_status_text(machine_id_status status);
    (libmachine_id_query.so, .dylib, machine_id_query.dll) when it is what
    was loaded, the plug-in (shared object, bundle, DLL) that links the
    static kit, or the program when the kit is linked into it. Its path is
-   the one the system loaded it by (on POSIX with links resolved); on
-   POSIX a module loaded by a relative path is not looked beside
-   (machine_id_not_started). Otherwise the same rules: never the working
-   directory or PATH, a path with a directory taken as it is given, a path
-   that does not fit a bad argument. That folder must be as safe as the
-   program's: writable by its owner alone, as is every folder above it.
-   A plug-in folder that users or other programs may write to (a per-user
-   plug-in folder of an application installed for all users) lets them
-   choose the helper. */
+   the one the system loaded it by (on POSIX with links resolved); a
+   module the system names by a relative path (on Linux, one loaded by a
+   relative path) is not looked beside (machine_id_not_started). Otherwise
+   the same rules: never the working directory or PATH, a path with a
+   directory taken as it is given, a path that does not fit a bad
+   argument. That folder must be as safe as the program's: writable by its
+   owner alone, as is every folder above it. A plug-in folder that users or
+   other programs may write to (a per-user plug-in folder of an
+   application installed for all users) lets them choose the helper. */
 machine_id_status machine_id_query_beside_module(const char* helper, char* out, size_t capacity,
                                                  uint32_t timeout_ms);
 

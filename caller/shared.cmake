@@ -29,9 +29,9 @@ if(WIN32)
     machine_id_query_derived_beside_module_w)
 endif()
 
-# Writes the export list of library (names) in the linker's form for this
-# platform into the file named by out_var, and the option that applies it
-# into option_var.
+# Writes the export list of library, names, in the linker's form for this
+# platform; sets file_var to the file's path and option_var to the link
+# option that applies it.
 function(machine_id_export_list library names file_var option_var)
   set(folder "${CMAKE_CURRENT_BINARY_DIR}/exports")
   if(WIN32)
@@ -96,6 +96,11 @@ function(machine_id_shared_twin static)
     set_target_properties(${shared} PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
       IMPORT_SUFFIX "_shared.dll.a")
     target_link_options(${shared} PRIVATE -static)
+  elseif(APPLE)
+    # A Mac's own build: Mach-O binds a dylib's own calls inside it already.
+    set_target_properties(${shared} PROPERTIES
+      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_NAME_DIR "@rpath")
+    target_link_options(${shared} PRIVATE ${export_option})
   else()
     set_target_properties(${shared} PROPERTIES
       VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
