@@ -110,6 +110,20 @@ foreach(case IN LISTS plugin_cases)
   endif()
 endforeach()
 
+# A bare name that does not fit beside the module is a bad argument (7),
+# whatever the module's folder.
+string(REPEAT "x" 4090 long_name)  # converts on Windows; with any folder, too long
+set(plugin_file "$<TARGET_FILE:plugin-static>")
+if(WIN32)
+  set(plugin_file "Z:${plugin_file}")
+endif()
+add_test(NAME plugins.name-does-not-fit COMMAND plugin-host local ${long_name} "${plugin_file}")
+set_tests_properties(plugins.name-does-not-fit PROPERTIES PASS_REGULAR_EXPRESSION "^7 \r?\n$")
+if(WIN32)
+  set_tests_properties(plugins.name-does-not-fit PROPERTIES
+    FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
+endif()
+
 if(WIN32)
   return()  # a DLL's calls bind inside it; what follows is the dynamic loader's
 endif()
