@@ -15,7 +15,8 @@ machine_id_macos_join(machine_id_query machine_id_query_universal "${universal}"
 
 if(MACHINE_ID_INSTALL_KIT)
   install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
-  install(FILES machine_id_query.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+  install(FILES machine_id_query.h "${CMAKE_CURRENT_BINARY_DIR}/include/machine_id_version.h"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
 endif()
 
 include(derived.cmake)

@@ -182,10 +182,11 @@ foreach(key IN ITEMS example:16 edge:30 tight:12)
     unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
     support/fake_random.cpp)
   target_include_directories(fresh-challenge-${name}-test PRIVATE
-    support/${name}_key support "${PROJECT_SOURCE_DIR}/caller"
-    "${PROJECT_BINARY_DIR}/caller/include")  # the version's header; the key is the fixture's
+    support/${name}_key support "${PROJECT_SOURCE_DIR}/caller")
   target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
   target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
+  # The version's header, after the fixture's key.
+  target_include_directories(fresh-challenge-${name}-test PRIVATE "${PROJECT_BINARY_DIR}/caller/include")
   gtest_discover_tests(fresh-challenge-${name}-test DISCOVERY_MODE PRE_TEST
     TEST_PREFIX ${name}-key.)
 endforeach()
