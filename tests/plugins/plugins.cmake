@@ -182,8 +182,9 @@ foreach(mode local global)
   endforeach()
 endforeach()
 
-# The installed kit's shared libraries, linked by an integrator's project.
-if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT)
+# The installed kit's shared libraries, linked by an integrator's project
+# (a sanitize tree's link only with the sanitizers' runtime).
+if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(kit.shared scripts/check-shared-kit.cmake
     "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
     "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
