@@ -12,10 +12,12 @@
 
 /* The helper as the entry point was given it, or a path in the units the
    platform starts programs by: UTF-8, or (Windows' wide entry points)
-   UTF-16; exactly one is set. */
+   UTF-16; exactly one is set. beside_module: a bare name is looked for
+   beside the module that holds the library's code, not the program. */
 typedef struct helper_name {
   const char* utf8;
   const wchar_t* wide;
+  int beside_module;
 } helper_name;
 
 /* Room for a path in the platform's units: exactly one of utf8 and wide is
@@ -48,7 +50,8 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t
 /* The lookup rule, for every platform: sets file to helper itself when it
    names a directory (machine_id_bad_argument unless it is shorter than
    machine_id_helper_path_limit units), else to the file of that name in the
-   folder of the calling program's own executable, built in room
+   folder of the calling program's own executable (of the library's module
+   where helper.beside_module), built in room
    (machine_id_bad_argument if it does not fit; machine_id_not_started when
    that folder cannot be learnt). helper and room are in the same units. */
 machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
@@ -67,6 +70,11 @@ int machine_id_helper_separates(helper_name path, size_t at);
 /* Writes the absolute path of the calling program's own executable into
    room; its length in units, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_helper_own_path(machine_id_path_room room);
+
+/* Writes the absolute path of the module that holds the library's own code
+   (the shared object or DLL it is linked into, or the program) into room;
+   its length in units, or 0 if it cannot be learnt or does not fit. */
+size_t machine_id_helper_module_path(machine_id_path_room room);
 
 /* Starts helper (non-empty, in either form; Windows turns UTF-8 into the
    wide form it starts programs by, machine_id_bad_argument if that fails;

@@ -360,7 +360,7 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   const uint64_t deadline = now_ms() + timeout_ms;
   char path[path_capacity];
   const machine_id_path_room room = {path, NULL, path_capacity};
-  helper_name file = {NULL, NULL};
+  helper_name file = {NULL, NULL, 0};
   const machine_id_status located = machine_id_helper_locate(helper, room, &file);
   if (located != machine_id_read) {
     const machine_id_helper_outcome not_run = {located, 0, 0};

@@ -329,15 +329,13 @@ static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadli
   }
 }
 
-static machine_id_helper_outcome run(const wchar_t* helper, const char* challenge,
-                                     const char* response, char* out, size_t capacity,
-                                     uint32_t timeout_ms) {
+static machine_id_helper_outcome run(helper_name name, const char* challenge, const char* response,
+                                     char* out, size_t capacity, uint32_t timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
   wchar_t path[path_capacity];
   const machine_id_path_room room = {NULL, path, path_capacity};
-  const helper_name name = {NULL, helper};
-  helper_name file = {NULL, NULL};
+  helper_name file = {NULL, NULL, 0};
   outcome.status = machine_id_helper_locate(name, room, &file);
   if (outcome.status != machine_id_read) return outcome;
 
@@ -379,7 +377,7 @@ static machine_id_helper_outcome run(const wchar_t* helper, const char* challeng
 machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms) {
-  if (helper.wide != NULL) return run(helper.wide, challenge, response, out, capacity, timeout_ms);
+  if (helper.wide != NULL) return run(helper, challenge, response, out, capacity, timeout_ms);
   /* The wide form is the one Windows starts programs by. */
   wchar_t wide[path_capacity];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
@@ -388,18 +386,19 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
     const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0};
     return not_run;
   }
-  return run(wide, challenge, response, out, capacity, timeout_ms);
+  const helper_name converted = {NULL, wide, helper.beside_module};
+  return run(converted, challenge, response, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_w(const wchar_t* helper, char* out, size_t capacity,
                                      uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper};
+  const helper_name name = {NULL, helper, 0};
   return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
                                           int32_t response, char* out, size_t capacity,
                                           uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper};
+  const helper_name name = {NULL, helper, 0};
   return machine_id_query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
 }

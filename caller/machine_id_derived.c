@@ -44,7 +44,7 @@ machine_id_status machine_id_derived_helper(helper_name helper, int fresh, int32
 machine_id_status machine_id_query_derived(const char* helper, const void* app_id,
                                            size_t app_id_size, char* out, size_t capacity,
                                            uint32_t timeout_ms) {
-  const helper_name name = {helper, NULL};
+  const helper_name name = {helper, NULL, 0};
   return machine_id_derived_helper(name, 1, 0, 0, app_id, app_id_size, out, capacity, timeout_ms);
 }
 
@@ -52,7 +52,14 @@ machine_id_status machine_id_query_derived_with(const char* helper, int32_t chal
                                                 int32_t response, const void* app_id,
                                                 size_t app_id_size, char* out, size_t capacity,
                                                 uint32_t timeout_ms) {
-  const helper_name name = {helper, NULL};
+  const helper_name name = {helper, NULL, 0};
   return machine_id_derived_helper(name, 0, challenge, response, app_id, app_id_size, out, capacity,
                                    timeout_ms);
+}
+
+machine_id_status machine_id_query_derived_beside_module(const char* helper, const void* app_id,
+                                                         size_t app_id_size, char* out,
+                                                         size_t capacity, uint32_t timeout_ms) {
+  const helper_name name = {helper, NULL, 1};
+  return machine_id_derived_helper(name, 1, 0, 0, app_id, app_id_size, out, capacity, timeout_ms);
 }

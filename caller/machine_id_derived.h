@@ -38,6 +38,14 @@ machine_id_status MACHINE_ID_CALL machine_id_query_derived_with(
     const char* helper, int32_t challenge, int32_t response, const void* app_id, size_t app_id_size,
     char* out, size_t capacity, uint32_t timeout_ms);
 
+/* As machine_id_query_derived, with a bare name looked for beside the module
+   that holds the library's code (as machine_id_query_beside_module does). */
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_beside_module(const char* helper,
+                                                                         const void* app_id,
+                                                                         size_t app_id_size,
+                                                                         char* out, size_t capacity,
+                                                                         uint32_t timeout_ms);
+
 #ifdef _WIN32
 /* As machine_id_query_derived and machine_id_query_derived_with, with helper
    as Windows holds paths (UTF-16). */
@@ -48,6 +56,10 @@ machine_id_status MACHINE_ID_CALL machine_id_query_derived_w(const wchar_t* help
 machine_id_status MACHINE_ID_CALL machine_id_query_derived_with_w(
     const wchar_t* helper, int32_t challenge, int32_t response, const void* app_id,
     size_t app_id_size, char* out, size_t capacity, uint32_t timeout_ms);
+/* As machine_id_query_derived_beside_module, with helper in UTF-16. */
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_beside_module_w(
+    const wchar_t* helper, const void* app_id, size_t app_id_size, char* out, size_t capacity,
+    uint32_t timeout_ms);
 #endif
 
 #ifdef __cplusplus

@@ -6,7 +6,7 @@
 machine_id_status machine_id_query_derived_w(const wchar_t* helper, const void* app_id,
                                              size_t app_id_size, char* out, size_t capacity,
                                              uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper};
+  const helper_name name = {NULL, helper, 0};
   return machine_id_derived_helper(name, 1, 0, 0, app_id, app_id_size, out, capacity, timeout_ms);
 }
 
@@ -14,7 +14,15 @@ machine_id_status machine_id_query_derived_with_w(const wchar_t* helper, int32_t
                                                   int32_t response, const void* app_id,
                                                   size_t app_id_size, char* out, size_t capacity,
                                                   uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper};
+  const helper_name name = {NULL, helper, 0};
   return machine_id_derived_helper(name, 0, challenge, response, app_id, app_id_size, out, capacity,
                                    timeout_ms);
+}
+
+machine_id_status machine_id_query_derived_beside_module_w(const wchar_t* helper,
+                                                           const void* app_id, size_t app_id_size,
+                                                           char* out, size_t capacity,
+                                                           uint32_t timeout_ms) {
+  const helper_name name = {NULL, helper, 1};
+  return machine_id_derived_helper(name, 1, 0, 0, app_id, app_id_size, out, capacity, timeout_ms);
 }

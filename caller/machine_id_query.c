@@ -49,8 +49,9 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
     *file = helper;
     return machine_id_read;
   }
-  const helper_name own = {room.utf8, room.wide};
-  size_t folder = machine_id_helper_own_path(room);
+  const helper_name own = {room.utf8, room.wide, 0};
+  size_t folder =
+      helper.beside_module ? machine_id_helper_module_path(room) : machine_id_helper_own_path(room);
   while (folder > 0 && !machine_id_helper_separates(own, folder - 1)) --folder;
   if (folder == 0) return machine_id_not_started;
   const size_t name = units(helper, room.capacity);
@@ -100,13 +101,19 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t
 
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms) {
-  const helper_name name = {helper, NULL};
+  const helper_name name = {helper, NULL, 0};
   return machine_id_query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
                                    uint32_t timeout_ms) {
-  const helper_name name = {helper, NULL};
+  const helper_name name = {helper, NULL, 0};
+  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+}
+
+machine_id_status machine_id_query_beside_module(const char* helper, char* out, size_t capacity,
+                                                 uint32_t timeout_ms) {
+  const helper_name name = {helper, NULL, 1};
   return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
 }
 

@@ -9,6 +9,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "machine_id_version.h"
 #ifdef _WIN32
 #include <wchar.h>
 #endif
@@ -136,6 +138,32 @@ int MACHINE_ID_CALL machine_id_fresh_challenge(int32_t* challenge);
 /* A short English description of a status, for messages. */
 const char* MACHINE_ID_CALL machine_id_status_text(machine_id_status status);
 
+/* As machine_id_query, with one change for a plug-in or a library loaded by
+   a foreign-function interface: a bare name is the file of that name in
+   the folder of the module that holds this library's code, not of the
+   program's executable. That module is the shared library itself
+   (libmachine_id_query.so, .dylib, machine_id_query.dll) when it is what
+   was loaded, the plug-in (shared object, bundle, DLL) that links the
+   static kit, or the program when the kit is linked into it. Its path is
+   the one the system loaded it by (on POSIX with links resolved); a
+   module the system names by a relative path (on Linux, one loaded by a
+   relative path) is not looked beside (machine_id_not_started). Otherwise
+   the same rules: never the working directory or PATH, a path with a
+   directory taken as it is given, a path that does not fit a bad
+   argument. That folder must be as safe as the program's: writable by its
+   owner alone, as is every folder above it. A plug-in folder that users or
+   other programs may write to (a per-user plug-in folder of an
+   application installed for all users) lets them choose the helper. */
+machine_id_status MACHINE_ID_CALL machine_id_query_beside_module(const char* helper, char* out,
+                                                                 size_t capacity,
+                                                                 uint32_t timeout_ms);
+
+/* The library's version as it was built, in the form of
+   MACHINE_ID_QUERY_VERSION: for a program that loads the shared library at
+   run time, to compare with the version it was written for (the same major
+   version, a minor at least its own). */
+uint32_t MACHINE_ID_CALL machine_id_query_version(void);
+
 #ifdef _WIN32
 /* As machine_id_query and machine_id_query_with, with helper as Windows
    holds paths (UTF-16); the same rule for a bare name. */
@@ -144,6 +172,10 @@ machine_id_status MACHINE_ID_CALL machine_id_query_w(const wchar_t* helper, char
 machine_id_status MACHINE_ID_CALL machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
                                                           int32_t response, char* out,
                                                           size_t capacity, uint32_t timeout_ms);
+/* As machine_id_query_beside_module, with helper in UTF-16. */
+machine_id_status MACHINE_ID_CALL machine_id_query_beside_module_w(const wchar_t* helper, char* out,
+                                                                   size_t capacity,
+                                                                   uint32_t timeout_ms);
 #endif
 
 #ifdef __cplusplus

@@ -3,8 +3,8 @@
 # objects compiled for its own target against the SDK stand-in
 # (cmake/macos/slices.cmake), then the two archives joined by lipo.
 machine_id_macos_slices(machine_id_query STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_query
-  SOURCES machine_id_query.c fresh_challenge.c helper_process_posix.c spawn_setup_macos.c
-          random_source_macos.c
+  SOURCES machine_id_query.c fresh_challenge.c version.c helper_process_posix.c
+          module_path_macos.c spawn_setup_macos.c random_source_macos.c
   LINK machine_id_caller)
 foreach(arch IN LISTS MACOS_SLICES)
   machine_id_caller_c99(machine_id_query-${arch})
@@ -15,7 +15,14 @@ machine_id_macos_join(machine_id_query machine_id_query_universal "${universal}"
 
 if(MACHINE_ID_INSTALL_KIT)
   install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
-  install(FILES machine_id_query.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
+  install(FILES machine_id_query.h "${CMAKE_CURRENT_BINARY_DIR}/include/machine_id_version.h"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
 endif()
 
 include(derived.cmake)
+
+include(shared.cmake)
+if(MACHINE_ID_BUILD_SHARED)
+  machine_id_macos_shared(machine_id_query)
+  machine_id_macos_shared(machine_id_derived)
+endif()

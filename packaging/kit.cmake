@@ -43,8 +43,9 @@ install(FILES "${kit_work_dir}/machine_id_query-config.cmake"
   "${kit_work_dir}/machine_id_query-config-version.cmake"
   DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
 
-# pkg-config: the prefix is found from the file's own folder. The library is
-# static only, so its system libraries go in Libs: a plain --libs must link.
+# pkg-config: the prefix is found from the file's own folder. -l finds the
+# static library alone (the shared builds have no unversioned name), so its
+# system libraries go in Libs: a plain --libs must link.
 file(RELATIVE_PATH kit_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" kit_pc_to_prefix "${kit_pc_to_prefix}")
 set(kit_pc_libs "")

@@ -177,6 +177,13 @@ add_executable(old-names-test support/old_names.c)
 target_link_libraries(old-names-test PRIVATE machine_id_query machine_id_caller_c_options)
 add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerprint>)
 
+# Plug-ins and the shared libraries in a host's process.
+set(plugin_helper $<TARGET_FILE:cpu-fingerprint>)
+set(plugin_helper_name cpu-fingerprint)
+set(plugin_decoy $<TARGET_FILE:probe-helper>)
+set(plugin_reference "$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
+include(plugins/plugins.cmake)
+
 # The library's external names are its own.
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
@@ -204,6 +211,8 @@ foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
     "${PROJECT_SOURCE_DIR}/handshake")
   target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
   target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
+  # The version's header, after the fixture's key.
+  target_include_directories(fresh-challenge-${name}-test PRIVATE "${PROJECT_BINARY_DIR}/caller/include")
   gtest_discover_tests(fresh-challenge-${name}-test DISCOVERY_MODE PRE_TEST
     TEST_PREFIX ${name}-key.)
 endforeach()

@@ -58,6 +58,21 @@ machine_id_script_test(symbols.library scripts/check-symbols.cmake
   "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a,${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
   -DDECORATION=_ "-DARCHS=${slices}")
 
+# The universal dylibs export their API alone, in each slice, under an
+# @rpath install name. The Mach-O runner loads no dylib of ours: what they
+# do is run on the other platforms only.
+foreach(library machine_id_query machine_id_derived)
+  if(TARGET ${library}_shared_universal)
+    get_target_property(names ${library}_shared_universal MACHINE_ID_EXPORTS)
+    get_target_property(dylib ${library}_shared_universal MACHINE_ID_FILE)
+    get_filename_component(dylib_name "${dylib}" NAME)
+    list(JOIN names "," names)
+    machine_id_script_test(exports.${library}_shared scripts/check-exports.cmake
+      -DFORMAT=macho "-DTOOL=${MACOS_OBJDUMP}" "-DFILE=${dylib}" "-DEXPECTED=${names}"
+      "-DARCHS=${slices}" "-DINSTALL_NAME=@rpath/${dylib_name}")
+  endif()
+endforeach()
+
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
 set(memcheck_x86_64 "-DVALGRIND=${VALGRIND_PROGRAM}")

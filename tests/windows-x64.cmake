@@ -40,6 +40,15 @@ include(windows-kinds.cmake)
 machine_id_msvc_tests("${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" x64
   "wine;host-key;x86-key")
 
+# Plug-in DLLs and the library's DLL, 64-bit, loaded by LoadLibraryW from
+# folders of their own beside the 32-bit helper.
+set(plugin_helper "${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe")
+set(plugin_helper_name cpu-fingerprint.exe)
+set(plugin_decoy "${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe")
+set(plugin_reference
+  "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+include(plugins/plugins.cmake)
+
 machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
 

@@ -94,5 +94,13 @@ include(windows-kinds.cmake)
 # The Visual Studio libraries, and a program of MSVC's ABI linking them.
 machine_id_msvc_tests("${exe}" x86 "wine;host-key")
 
+# Plug-in DLLs and the library's DLL, loaded by LoadLibraryW from folders of their own.
+set(plugin_helper ${exe})
+set(plugin_helper_name cpu-fingerprint.exe)
+set(plugin_decoy $<TARGET_FILE:probe-helper>)
+set(plugin_reference
+  "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+include(plugins/plugins.cmake)
+
 # The library in a Windows caller's own process.
 include(query/query.cmake)

@@ -22,7 +22,8 @@ set(newer_than_xp
 set(xp_or_older
   AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
-  GetExitCodeProcess GetModuleFileNameW GetNamedPipeHandleStateW GetOverlappedResult
+  GetExitCodeProcess GetModuleFileNameW GetModuleHandleExW GetNamedPipeHandleStateW
+  GetOverlappedResult
   SetInformationJobObject QueryInformationJobObject
   WaitForMultipleObjects
   GetProcessAffinityMask MultiByteToWideChar PeekNamedPipe ReadFile ResumeThread

@@ -41,6 +41,9 @@ size_t machine_id_helper_own_path(machine_id_path_room room) {
   return n;
 }
 
+// No module of its own: these rules are the program's lookup.
+size_t machine_id_helper_module_path(machine_id_path_room) { return 0; }
+
 // Writes "ID" as a helper that accepted the pair and ended with status 0.
 machine_id_helper_outcome machine_id_helper_run(helper_name, const char* challenge,
                                                 const char* response, char* out, size_t, uint32_t) {

@@ -1,0 +1,106 @@
+# SPDX-License-Identifier: MIT
+"""A Python program that loads the shared libraries through ctypes, as a
+foreign-function interface does, and reads the helper's identifier and one
+derived from it; each compared in the same run with what machine-id prints
+and with Python's own HMAC-SHA256. Then the query library copied into a
+folder of its own beside the helper finds it there by its bare name.
+
+ctypes_host.py QUERY_LIBRARY DERIVED_LIBRARY HELPER MACHINE_ID VERSION WORK_DIR
+Exits 0 when everything agrees, 1 saying what did not."""
+
+import ctypes
+import hashlib
+import hmac
+import os
+import shutil
+import subprocess
+import sys
+
+APP_ID = b"com.example.ctypes-host"
+TIMEOUT_MS = 10000
+
+
+def load(path):
+    library = ctypes.CDLL(path)
+    return library
+
+
+def declare(function, result, *arguments):
+    function.restype = result
+    function.argtypes = list(arguments)
+    return function
+
+
+def query_functions(library):
+    text = ctypes.c_char_p
+    size = ctypes.c_size_t
+    ms = ctypes.c_uint32
+    return {
+        "query": declare(library.machine_id_query, ctypes.c_int, text, ctypes.c_char_p, size, ms),
+        "beside": declare(library.machine_id_query_beside_module, ctypes.c_int, text,
+                          ctypes.c_char_p, size, ms),
+        "version": declare(library.machine_id_query_version, ctypes.c_uint32),
+        "status_text": declare(library.machine_id_status_text, ctypes.c_char_p, ctypes.c_int),
+    }
+
+
+def machine_id(command, *arguments):
+    done = subprocess.run([command, *arguments], capture_output=True, check=False)
+    if done.returncode != 0:
+        raise SystemExit(f"machine-id {' '.join(arguments)} exited {done.returncode}: {done.stderr!r}")
+    return done.stdout.rstrip(b"\n")
+
+
+def main(query_path, derived_path, helper, command, version, work_dir):
+    problems = []
+    query = query_functions(load(query_path))
+    derived = declare(load(derived_path).machine_id_query_derived, ctypes.c_int, ctypes.c_char_p,
+                      ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t,
+                      ctypes.c_uint32)
+
+    major, minor, patch = (int(part) for part in version.split("."))
+    if query["version"]() != major * 1000000 + minor * 1000 + patch:
+        problems.append(f"machine_id_query_version() is {query['version']()}, not {version}'s")
+    if query["status_text"](1) != b"refused: the helper wrote nothing":
+        problems.append(f"machine_id_status_text(1) is {query['status_text'](1)!r}")
+
+    out = ctypes.create_string_buffer(4096)
+    status = query["query"](os.fsencode(helper), out, len(out), TIMEOUT_MS)
+    raw = out.value
+    expected_raw = machine_id(command, helper)
+    if status != 0 or raw != expected_raw:
+        problems.append(f"machine_id_query: status {status}, {raw!r}; machine-id: {expected_raw!r}")
+
+    app = ctypes.create_string_buffer(APP_ID, len(APP_ID))
+    digest = ctypes.create_string_buffer(65)
+    status = derived(os.fsencode(helper), app, len(APP_ID), digest, len(digest), TIMEOUT_MS)
+    by_python = hmac.new(expected_raw, APP_ID, hashlib.sha256).hexdigest().encode()
+    by_command = machine_id(command, "--app", APP_ID.decode(), helper)
+    if status != 0 or digest.value != by_python or digest.value != by_command:
+        problems.append(f"machine_id_query_derived: status {status}, {digest.value!r}; "
+                        f"Python's hmac: {by_python!r}; machine-id --app: {by_command!r}")
+
+    # The library in a folder of its own, its helper beside it: found by the bare name.
+    folder = os.path.join(work_dir, "library")
+    shutil.rmtree(work_dir, ignore_errors=True)
+    os.makedirs(folder)
+    copied = os.path.join(folder, os.path.basename(query_path))
+    shutil.copy2(query_path, copied)
+    shutil.copy2(helper, os.path.join(folder, "helper"))
+    beside = query_functions(load(copied))["beside"]
+    out = ctypes.create_string_buffer(4096)
+    status = beside(b"helper", out, len(out), TIMEOUT_MS)
+    if status != 0 or out.value != expected_raw:
+        problems.append(f"machine_id_query_beside_module: status {status}, {out.value!r}")
+
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if not problems:
+        print(f"ctypes read {raw.decode()} and its derived {digest.value.decode()}, as machine-id")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 7:
+        raise SystemExit(__doc__)
+    sys.exit(main(*sys.argv[1:]))

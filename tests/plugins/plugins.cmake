@@ -1,0 +1,206 @@
+# SPDX-License-Identifier: MIT
+# The caller's libraries in a host that is not one C program of ours: a host
+# that loads plug-ins from folders of their own (dlopen; LoadLibraryW), each
+# of which finds the helper beside itself; two plug-ins of two keys in one
+# process; and what each shared library and plug-in exports. Included by
+# host.cmake, windows.cmake and windows-x64.cmake, after the tree's Wine
+# fixture (wine_env) where there is one.
+#   plugin_helper: the helper the plug-ins start, as built; plugin_helper_name:
+#   the bare name they give; plugin_decoy: a program put beside the host under
+#   that name, which must not be the one started; plugin_reference: the
+#   command, comma-separated, that prints the helper's identifier.
+
+set(plugin_dir "${CMAKE_CURRENT_LIST_DIR}")
+if(WIN32)
+  set(plugin_export "__declspec(dllexport)")
+  set(plugin_host_platform plugin_host_windows.c)
+else()
+  set(plugin_export "")  # default visibility, as a plug-in's author leaves it
+  set(plugin_host_platform plugin_host_posix.c)
+endif()
+
+add_executable(plugin-host "${plugin_dir}/plugin_host.c" "${plugin_dir}/${plugin_host_platform}")
+target_link_libraries(plugin-host PRIVATE ${CMAKE_DL_LIBS})
+if(WIN32)
+  target_link_options(plugin-host PRIVATE -static)
+endif()
+
+# A plug-in (plugin.c) of the name name, linking library.
+function(machine_id_test_plugin name library)
+  add_library(${name} MODULE "${plugin_dir}/plugin.c")
+  target_link_libraries(${name} PRIVATE ${library})
+  target_compile_definitions(${name} PRIVATE "PLUGIN_EXPORT=${plugin_export}")
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static)
+  else()
+    # The shared library it links is found beside it, nowhere else.
+    set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+  endif()
+endfunction()
+machine_id_test_plugin(plugin-static machine_id_query)
+
+# What each file exports: the shared libraries their API exactly, a
+# plug-in that links the static kit its own entry point and no name of the
+# library's.
+if(WIN32)
+  set(export_format pe)
+  set(export_tool "${CMAKE_OBJDUMP}")
+else()
+  set(export_format elf)
+  set(export_tool "${CMAKE_NM}")
+endif()
+set(export_checks "plugin-static=plugin_query_beside")
+if(TARGET machine_id_query_shared)
+  get_target_property(query_names machine_id_query_shared MACHINE_ID_EXPORTS)
+  get_target_property(derived_names machine_id_derived_shared MACHINE_ID_EXPORTS)
+  list(JOIN query_names "," query_names)
+  list(JOIN derived_names "," derived_names)
+  list(APPEND export_checks "machine_id_query_shared=${query_names}"
+    "machine_id_derived_shared=${derived_names}")
+endif()
+foreach(check IN LISTS export_checks)
+  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${check}")
+  set(file_target "${CMAKE_MATCH_1}")
+  set(names "${CMAKE_MATCH_2}")
+  set(soname "")
+  if(file_target MATCHES "_shared$" AND NOT WIN32)
+    set(soname "-DSONAME=$<TARGET_SONAME_FILE_NAME:${file_target}>")
+  endif()
+  machine_id_script_test(exports.${file_target} scripts/check-exports.cmake
+    -DFORMAT=${export_format} "-DTOOL=${export_tool}" "-DREADELF=${READELF_PROGRAM}"
+    "-DFILE=$<TARGET_FILE:${file_target}>" "-DEXPECTED=${names}" ${soname})
+endforeach()
+
+# Each way a host loads the library's code, a folder of its own each: the
+# module, its helper under the bare name (and what else lies beside it), and
+# what the module's call must print ("@reference": the identifier the
+# reference command reads); check-plugins.cmake says the form.
+set(plugin_cases "static=$<TARGET_FILE:plugin-static>|${plugin_helper}|0 @reference")
+if(TARGET machine_id_query_shared)
+  # The shared library itself, as a foreign-function interface loads it.
+  list(APPEND plugin_cases
+    "shared-library=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference")
+  if(NOT WIN32)
+    # A plug-in linking the shared library, which lies beside it.
+    machine_id_test_plugin(plugin-shared machine_id_query_shared)
+    list(APPEND plugin_cases
+      "plugin-of-shared=$<TARGET_FILE:plugin-shared>|${plugin_helper}+$<TARGET_SONAME_FILE:machine_id_query_shared>|0 @reference")
+  endif()
+endif()
+if(WIN32)
+  set(plugin_where -DWINDOWS_PATHS=ON "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(fixtures wine host-key)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    list(APPEND fixtures x86-key)
+  endif()
+else()
+  set(plugin_where "")
+endif()
+foreach(case IN LISTS plugin_cases)
+  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${case}")
+  set(case_name "${CMAKE_MATCH_1}")
+  machine_id_script_test(plugins.${case_name} scripts/check-plugins.cmake
+    WORK_DIR plugins-${case_name} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local
+    "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}" "-DMODULES=${CMAKE_MATCH_2}"
+    "-DREFERENCE=${plugin_reference}" ${plugin_where})
+  if(WIN32)
+    set_tests_properties(plugins.${case_name} PROPERTIES
+      FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
+  endif()
+endforeach()
+
+# A bare name that does not fit beside the module is a bad argument (7),
+# whatever the module's folder.
+string(REPEAT "x" 4090 long_name)  # converts on Windows; with any folder, too long
+set(plugin_file "$<TARGET_FILE:plugin-static>")
+if(WIN32)
+  set(plugin_file "Z:${plugin_file}")
+endif()
+add_test(NAME plugins.name-does-not-fit COMMAND plugin-host local ${long_name} "${plugin_file}")
+set_tests_properties(plugins.name-does-not-fit PROPERTIES PASS_REGULAR_EXPRESSION "^7 \r?\n$")
+if(WIN32)
+  set_tests_properties(plugins.name-does-not-fit PROPERTIES
+    FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
+endif()
+
+if(WIN32)
+  return()  # a DLL's calls bind inside it; what follows is the dynamic loader's
+endif()
+
+# A module loaded by a relative path is not looked beside: its folder would
+# be found from a working directory that may have changed since.
+machine_id_script_test(plugins.relative-path scripts/check-plugins.cmake
+  WORK_DIR plugins-relative-path "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local -DRELATIVE=ON
+  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
+  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+
+# Two plug-ins, each linking a static kit of its own key beside a helper of
+# that key alone, loaded into one host local and global, in both orders:
+# each reads its own helper's answer. The other key's kit is built from the
+# kit's own sources and properties, with the key of support/example_key.
+get_target_property(query_sources machine_id_query SOURCES)
+list(TRANSFORM query_sources PREPEND "${PROJECT_SOURCE_DIR}/caller/")
+add_library(machine_id_query_other_key STATIC EXCLUDE_FROM_ALL ${query_sources})
+target_include_directories(machine_id_query_other_key BEFORE PUBLIC
+  "${CMAKE_CURRENT_SOURCE_DIR}/support/example_key")
+foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
+                 INTERFACE_INCLUDE_DIRECTORIES INTERFACE_LINK_LIBRARIES)
+  get_target_property(value machine_id_query ${property})
+  if(value)
+    set_property(TARGET machine_id_query_other_key APPEND PROPERTY ${property} ${value})
+  endif()
+endforeach()
+foreach(property C_VISIBILITY_PRESET POSITION_INDEPENDENT_CODE C_STANDARD)
+  get_target_property(value machine_id_query ${property})
+  if(value)
+    set_property(TARGET machine_id_query_other_key PROPERTY ${property} ${value})
+  endif()
+endforeach()
+machine_id_test_plugin(plugin-tree-key machine_id_query)
+machine_id_test_plugin(plugin-other-key machine_id_query_other_key)
+add_executable(keyed-helper-tree "${plugin_dir}/keyed_helper.c")
+target_link_libraries(keyed-helper-tree PRIVATE machine_id_caller)
+target_compile_definitions(keyed-helper-tree PRIVATE KEY_NAME="tree")
+add_executable(keyed-helper-other "${plugin_dir}/keyed_helper.c")
+target_include_directories(keyed-helper-other BEFORE PRIVATE
+  "${CMAKE_CURRENT_SOURCE_DIR}/support/example_key")
+target_link_libraries(keyed-helper-other PRIVATE machine_id_caller)
+target_compile_definitions(keyed-helper-other PRIVATE KEY_NAME="other")
+set(tree_plugin "$<TARGET_FILE:plugin-tree-key>|$<TARGET_FILE:keyed-helper-tree>|0 identifier of tree")
+set(other_plugin "$<TARGET_FILE:plugin-other-key>|$<TARGET_FILE:keyed-helper-other>|0 identifier of other")
+foreach(mode local global)
+  foreach(order IN ITEMS tree-first other-first)
+    if(order STREQUAL "tree-first")
+      set(modules "${tree_plugin}^${other_plugin}")
+    else()
+      set(modules "${other_plugin}^${tree_plugin}")
+    endif()
+    machine_id_script_test(plugins.two-keys.${mode}.${order} scripts/check-plugins.cmake
+      WORK_DIR plugins-two-keys-${mode}-${order} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=${mode}
+      -DHELPER_NAME=keyed-helper "-DDECOY=${plugin_decoy}" "-DMODULES=${modules}")
+  endforeach()
+endforeach()
+
+# The installed kit's shared libraries, linked by an integrator's project
+# (a sanitize tree's link only with the sanitizers' runtime).
+if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT AND NOT MACHINE_ID_SANITIZE)
+  machine_id_script_test(kit.shared scripts/check-shared-kit.cmake
+    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
+    "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
+    -DAPP_ID=com.example.kit-shared)
+  set_tests_properties(kit.shared PROPERTIES LABELS slow)
+endif()
+
+# Python, a host integrators use, through ctypes: the sanitizers' runtime
+# cannot be loaded into an interpreter that was started without it.
+if(TARGET machine_id_query_shared AND NOT MACHINE_ID_SANITIZE)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME plugins.python-ctypes
+    COMMAND "${Python3_EXECUTABLE}" "${plugin_dir}/ctypes_host.py"
+            "$<TARGET_SONAME_FILE:machine_id_query_shared>"
+            "$<TARGET_SONAME_FILE:machine_id_derived_shared>" "$<TARGET_FILE:cpu-fingerprint>"
+            "$<TARGET_FILE:machine-id>" "${PROJECT_VERSION}"
+            "${CMAKE_CURRENT_BINARY_DIR}/plugins-python-ctypes")
+endif()
