@@ -94,6 +94,12 @@ typedef struct query_options {
   const char* helper;
 } query_options;
 
+/* Whether the argument is one that stands alone: --help, -h or --version. */
+static int stands_alone(const char* argument) {
+  return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0 ||
+         strcmp(argument, "--version") == 0;
+}
+
 /* Reads the option at argv[*at] (and its value), moving *at past them: 0,
    or usage_status after saying what was wrong. seen holds the options taken
    so far, one bit each, so that none is given twice. */
@@ -103,6 +109,9 @@ static int take_option(int argc, char** argv, int* at, unsigned* seen, query_opt
   const char* name = argv[*at];
   unsigned which = 0;
   while (which < option_count && strcmp(name, names[which]) != 0) ++which;
+  if (which == option_count && (stands_alone(name) || strcmp(name, "--pair") == 0)) {
+    return usage_error(name, " takes no other argument");
+  }
   if (which == option_count) return usage_error("unknown option ", name);
   if ((*seen & (1u << which)) != 0) return usage_error("given twice: ", name);
   *seen |= 1u << which;
@@ -137,12 +146,6 @@ static int parse_query(int argc, char** argv, query_options* options) {
   if (at + 1 != argc) return usage_error("one HELPER only, not also ", argv[at + 1]);
   options->helper = argv[at];
   return 0;
-}
-
-/* Whether the argument is one that stands alone: --help, -h or --version. */
-static int stands_alone(const char* argument) {
-  return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0 ||
-         strcmp(argument, "--version") == 0;
 }
 
 int machine_id_main(int argc, char** argv) {

@@ -172,6 +172,8 @@ expect(64 "^$" "^machine-id: --timeout takes 1 to 4294967295 \\(ms\\), not 0${us
 expect(64 "^$" "^machine-id: unknown option --bogus${usage}" --bogus "${helper}")
 expect(64 "^$" "^machine-id: a value must follow --timeout${usage}" --timeout)
 expect(64 "^$" "^machine-id: --help takes no other argument${usage}" --help --version)
+expect(64 "^$" "^machine-id: --help takes no other argument${usage}" --verbose --help)
+expect(64 "^$" "^machine-id: --pair takes no other argument${usage}" --timeout 500 --pair)
 expect(64 "^$" "^machine-id: one HELPER only, not also extra${usage}" "${helper}" extra)
 expect(64 "^$" "^machine-id: one HELPER only, not also " --verbose "${helper}" "${helper}")
 # Each option once: a second --app or --timeout would silently replace the first.
