@@ -119,9 +119,11 @@ const char* machine_id_status_text(machine_id_status status) {
     case machine_id_not_started:
       return "the helper could not be started";
     case machine_id_timed_out:
-      return "the helper did not end in time and was stopped";
+      return "the helper did not end in time and was stopped, or left running where it may not be "
+             "signalled";
     case machine_id_too_long:
-      return "the helper wrote more than fits and was stopped";
+      return "the helper wrote more than fits and was stopped, or left running where it may not be "
+             "signalled";
     case machine_id_failed:
       return "the helper failed: it died, exited non-zero or wrote a NUL byte";
     case machine_id_no_random:

@@ -31,10 +31,12 @@ typedef enum machine_id_status {
   /* no such helper (for a bare name: none beside the calling program), or
      it could not be started or bound */
   machine_id_not_started = 2,
-  /* it did not end within the timeout and was ended with all it started;
-     a timeout of 0 starts nothing */
+  /* it did not end within the timeout and was ended with all it started,
+     or left running where the caller may not signal it (it made itself
+     another user's); a timeout of 0 starts nothing */
   machine_id_timed_out = 3,
-  /* it wrote more than out holds (capacity - 1 bytes) and was ended */
+  /* it wrote more than out holds (capacity - 1 bytes) and was ended, or
+     left running where the caller may not signal it */
   machine_id_too_long = 4,
   /* it died by a signal, exited with another status, or wrote a NUL byte:
      what it wrote is no identifier */
