@@ -1,9 +1,8 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: the helper found beside the calling program, started by posix_spawn
-   in a process group of its own, its stdout on a pipe read with poll against
-   a deadline until the helper itself has ended; then the group is killed
-   and the helper reaped, and nothing is signalled that may no longer be the
-   library's child. */
+   POSIX: the helper found beside the calling program, started (by the
+   system's file, spawn_setup.h) in a process group of its own, its stdout on a pipe read with poll
+   against a deadline until the helper itself has ended; then the group is killed and the helper
+   reaped, and nothing is signalled that may no longer be the library's child. */
 
 #define _POSIX_C_SOURCE 200809L
 
@@ -12,7 +11,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,8 +18,6 @@
 
 #include "helper_process.h"
 #include "spawn_setup.h"
-
-extern char** environ;
 
 /* Room for the helper's path when it is found beside the calling program. */
 enum { path_capacity = 4096 };
@@ -46,51 +42,11 @@ size_t machine_id_helper_own_path(machine_id_path_room room) {
   return machine_id_spawn_own_executable(room.utf8, room.capacity);
 }
 
-/* Moves fd above the standard descriptors, which a caller that closed its own
-   would otherwise hand out for the pipe; -1 if it cannot. */
-static int above_standard(int fd) {
+int machine_id_spawn_above_standard(int fd) {
   if (fd < 0 || fd > 2) return fd;
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   close(fd);
   return moved;
-}
-
-/* Starts the helper in a process group of its own with stdout on write_end,
-   stdin and stderr on null (the null device, opened once for both); 0 if it
-   could not be started. */
-static int start(const char* file, char* const argv[], int write_end, int null, pid_t* pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return 0;
-  }
-  /* The helper starts as from a shell: no signal blocked, none ignored. */
-  sigset_t none, every;
-  sigemptyset(&none);
-  sigfillset(&every);
-  sigdelset(&every, SIGKILL);
-  sigdelset(&every, SIGSTOP);
-  spawn_binding binding;
-  const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
-  int started = posix_spawnattr_setflags(&attributes, flags) == 0 &&
-                posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-                posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-                posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, write_end, 1) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, null, 0) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, null, 2) == 0 &&
-                machine_id_spawn_close_the_rest(&actions, &attributes);
-  if (started && machine_id_spawn_bind_begin(&binding)) {
-    started = posix_spawn(pid, file, &actions, &attributes, argv, environ) == 0;
-    machine_id_spawn_bind_end(&binding);
-  } else {
-    started = 0;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return started;
 }
 
 /* The helper as the library holds it: its process ID, and a descriptor
@@ -122,8 +78,8 @@ static child_state look(child* helper, siginfo_t* info) {
     if (looked == 0) return info->si_pid == 0 ? child_running : child_ended;
     if (errno == EINTR) continue;
     /* Only "no such child" says someone else reaped it. A system that can
-       hold a child by descriptor but not wait through one (Linux 5.3, or a
-       filter) is asked by process ID, as where there is no descriptor. */
+       hold a child by descriptor but not wait through one (Linux 5.2 and
+       5.3, or a filter) is asked by process ID, as where there is no descriptor. */
     if (by_watch && errno != ECHILD) {
       helper->by_pid = 1;
       continue;
@@ -311,21 +267,20 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return outcome;
-  fds[0] = above_standard(fds[0]);
-  fds[1] = above_standard(fds[1]);
+  fds[0] = machine_id_spawn_above_standard(fds[0]);
+  fds[1] = machine_id_spawn_above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
-  const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   child helper = {0, -1, 0, 0};
-  const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
-                      fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
-                      start(file, argv, fds[1], null, &helper.pid);
-  if (null >= 0) close(null);
+  const spawn_request request = {file, argv, fds[1], deadline};
+  const int piped = fds[0] >= 0 && fds[1] >= 0 && fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0;
+  const machine_id_status started =
+      piped ? machine_id_spawn_start(&request, &helper.pid, &helper.watch) : machine_id_not_started;
   if (fds[1] >= 0) close(fds[1]);
-  if (!started) {
+  if (started != machine_id_read) {
     if (fds[0] >= 0) close(fds[0]);
+    outcome.status = started;
     return outcome;
   }
-  helper.watch = machine_id_spawn_watch_open(helper.pid);
   if (helper.watch >= 0 && !machine_id_spawn_watch_signal(helper.watch, 0) && errno != ESRCH) {
     /* A descriptor that cannot signal (a filter refuses it) is of no use:
        the helper is held by its number, as where there is none, and never
@@ -334,14 +289,6 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
     helper.watch = -1;
   }
   siginfo_t info;
-  if (helper.watch >= 0 && look(&helper, &info) == child_gone) {
-    /* Another thread reaped the helper before the descriptor was opened:
-       it may hold another process that took the number since. */
-    close(helper.watch);
-    helper.watch = -1;
-    helper.gone = 1;
-  }
-
   /* The way to wait is chosen once: the descriptor, where the system has one. */
   outcome.status = helper.watch >= 0
                        ? read_by_watch(&helper, fds[0], out, capacity, &outcome.filled, deadline)
