@@ -30,8 +30,8 @@ typedef struct spawn_request {
   uint64_t deadline_ms;
 } spawn_request;
 
-/* Opens a pipe whose ends close on exec, atomically where the system can;
-   0 if it cannot. */
+/* Opens a pipe whose ends close on exec, atomically where the system can,
+   its read end non-blocking; 0 if it cannot. */
 int machine_id_spawn_pipe(int fds[2]);
 
 /* Moves fd above the standard descriptors, which a caller that closed its
@@ -39,7 +39,9 @@ int machine_id_spawn_pipe(int fds[2]);
    system). */
 int machine_id_spawn_above_standard(int fd);
 
-/* Starts the request's helper as from a shell (no signal blocked or
+/* Called with every signal blocked in the calling thread (a handler of the
+   caller's must not run in a child that shares its memory): starts the
+   request's helper as from a shell (no signal blocked or
    ignored) in a process group of its own, bound as machine_id_query says,
    with stdout on output, stdin and stderr on the null device and no other
    descriptor; sets pid, and watch to a descriptor that holds the child from

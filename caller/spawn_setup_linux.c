@@ -39,7 +39,8 @@ enum { clone_pidfd = 0x1000 };
    linker's first resolution of a call. */
 enum { child_stack_size = 32768 };
 
-int machine_id_spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
+/* Both ends non-blocking in one call: the child makes its stdout block again. */
+int machine_id_spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
 
 int machine_id_spawn_bind_begin(spawn_binding* saved, const machine_id_kinds* kinds) {
   saved->changed = 0;
@@ -72,15 +73,20 @@ void machine_id_spawn_bind_end(const spawn_binding* saved) {
 typedef struct child_plan {
   const spawn_request* request;
   const machine_id_kinds* kinds;
-  unsigned descriptor_limit; /* closed up to here where close_range is missing */
   volatile int error;
 } child_plan;
 
 /* Every descriptor from 3 on closed: close_range (Linux 5.9), else one by
-   one up to the limit the parent read. */
-static void close_from_3(unsigned limit) {
+   one up to the descriptor limit (at most 2^20). */
+static void close_from_3(void) {
   if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
-  for (unsigned fd = 3; fd < limit; ++fd) (void)close((int)fd);
+  struct rlimit descriptors;
+  rlim_t limit = (rlim_t)1 << 20;
+  if (syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, NULL, &descriptors) == 0 &&
+      descriptors.rlim_cur < limit) {
+    limit = descriptors.rlim_cur;
+  }
+  for (rlim_t fd = 3; fd < limit; ++fd) (void)close((int)fd);
 }
 
 /* The child: as from a shell (every signal at its default, none blocked),
@@ -100,9 +106,10 @@ static int child_main(void* argument) {
   sigemptyset(&none);
   const int ready = setpgid(0, 0) == 0 && machine_id_spawn_bind_begin(&binding, plan->kinds) &&
                     (null = open("/dev/null", O_RDWR | O_NOCTTY)) >= 0 && dup2(null, 0) == 0 &&
-                    dup2(null, 2) == 2 && dup2(plan->request->output, 1) == 1;
+                    dup2(null, 2) == 2 && dup2(plan->request->output, 1) == 1 &&
+                    fcntl(1, F_SETFL, fcntl(1, F_GETFL) & ~O_NONBLOCK) == 0;
   if (ready) {
-    close_from_3(plan->descriptor_limit);
+    close_from_3();
     if (sigprocmask(SIG_SETMASK, &none, NULL) == 0) {
       execve(plan->request->file, plan->request->argv, environ);
     }
@@ -122,14 +129,11 @@ static pid_t clone_child(child_plan* plan, int flags, int* watch) {
   return clone(child_main, stack.bytes + sizeof stack.bytes, flags, plan, watch, NULL, NULL);
 }
 
-/* Starts the child with every signal blocked in this thread, so that no
-   handler of the caller's runs on the child's stack; with a pidfd where
+/* Starts the child (every signal blocked in this thread, so that no
+   handler of the caller's runs on the child's stack) with a pidfd where
    the kernel gives one (before Linux 5.2 the flag is ignored and watch
    stays -1), else without. */
 static pid_t start_child(child_plan* plan, int* watch) {
-  sigset_t every, saved;
-  sigfillset(&every);
-  if (pthread_sigmask(SIG_BLOCK, &every, &saved) != 0) return -1;
   const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
   *watch = -1;
   pid_t pid = clone_child(plan, flags | clone_pidfd, watch);
@@ -138,7 +142,6 @@ static pid_t start_child(child_plan* plan, int* watch) {
     *watch = -1;
     pid = clone_child(plan, flags, watch);
   }
-  pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return pid;
 }
 
@@ -146,11 +149,7 @@ machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pi
   *watch = -1;
   const machine_id_kinds* kinds = machine_id_kinds_of_system_by(request->deadline_ms);
   if (kinds == NULL) return machine_id_timed_out;
-  struct rlimit descriptors;
-  const int limited = getrlimit(RLIMIT_NOFILE, &descriptors) == 0;
-  const rlim_t most =
-      limited && descriptors.rlim_cur < (rlim_t)1 << 20 ? descriptors.rlim_cur : (rlim_t)1 << 20;
-  child_plan plan = {request, kinds, (unsigned)most, 0};
+  child_plan plan = {request, kinds, 0};
   *pid = start_child(&plan, watch);
   if (*pid < 0) return machine_id_not_started;
   if (plan.error == 0) return machine_id_read;

@@ -17,7 +17,10 @@
 
 int machine_id_spawn_pipe(int fds[2]) {
   if (pipe(fds) != 0) return 0;
-  if (fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0) return 1;
+  if (fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0 &&
+      fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0) {
+    return 1;
+  }
   close(fds[0]);
   close(fds[1]);
   return 0;
