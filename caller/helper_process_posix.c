@@ -269,7 +269,7 @@ static machine_id_status read_by_looking(child* helper, int fd, char* out, size_
 static machine_id_helper_outcome run(const char* file, const char* challenge, const char* response,
                                      char* out, size_t capacity, uint64_t deadline,
                                      const sigset_t* saved) {
-  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
+  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return outcome;
   fds[0] = machine_id_spawn_above_standard(fds[0]);
@@ -297,8 +297,8 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   close(fds[0]);
   const child_state state = finish(&helper, &info);
   if (helper.watch >= 0) close(helper.watch);
-  /* When someone else reaped the helper, its output alone decides. */
-  outcome.exited_0 = state != child_ended || (info.si_code == CLD_EXITED && info.si_status == 0);
+  outcome.reaped_elsewhere = state == child_gone;
+  outcome.exited_0 = state == child_ended && info.si_code == CLD_EXITED && info.si_status == 0;
   return outcome;
 }
 
@@ -311,7 +311,7 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   helper_name file = {NULL, NULL};
   const machine_id_status located = machine_id_helper_locate(helper, room, &file);
   if (located != machine_id_read) {
-    const machine_id_helper_outcome not_run = {located, 0, 0};
+    const machine_id_helper_outcome not_run = {located, 0, 0, 0};
     return not_run;
   }
   /* Every signal is blocked until the helper has started (the spawn's
@@ -322,7 +322,7 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   sigset_t every, saved;
   sigfillset(&every);
   if (pthread_sigmask(SIG_BLOCK, &every, &saved) != 0) {
-    const machine_id_helper_outcome not_run = {machine_id_not_started, 0, 0};
+    const machine_id_helper_outcome not_run = {machine_id_not_started, 0, 0, 0};
     return not_run;
   }
   const machine_id_helper_outcome outcome =

@@ -65,12 +65,13 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
 }
 
 /* The status rule: what the helper wrote counts only when it ended with
-   status 0 and holds no NUL byte; nothing at all is a refusal. out ends up
+   status 0 (or was reaped by someone else, when how it ended is not known)
+   and holds no NUL byte; nothing at all is a refusal. out ends up
    holding the identifier, or "". */
 static machine_id_status verdict(machine_id_helper_outcome outcome, char* out) {
   machine_id_status status = outcome.status;
-  if (status == machine_id_read &&
-      (!outcome.exited_0 || memchr(out, '\0', outcome.filled) != NULL)) {
+  if (status == machine_id_read && (!(outcome.exited_0 || outcome.reaped_elsewhere) ||
+                                    memchr(out, '\0', outcome.filled) != NULL)) {
     status = machine_id_failed;
   }
   if (status == machine_id_read && outcome.filled == 0) status = machine_id_refused;

@@ -33,7 +33,8 @@ typedef enum machine_id_status {
   machine_id_not_started = 2,
   /* it did not end within the timeout and was ended with all it started,
      or left running where the caller may not signal it (it made itself
-     another user's); a timeout of 0 starts nothing */
+     another user's); a timeout of 0 starts nothing, nor (Linux) one that
+     passed while the processor kinds were still being read */
   machine_id_timed_out = 3,
   /* it wrote more than out holds (capacity - 1 bytes) and was ended, or
      left running where the caller may not signal it */

@@ -268,8 +268,9 @@ const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t deadline_ms) {
     pthread_mutex_unlock(&shared_read.lock);
     return &unknown_kinds;
   }
-  const struct timespec until = wait_until(deadline_ms);
   int waited_out = 0;
+  const struct timespec until =
+      shared_read.state == read_done ? (struct timespec){0, 0} : wait_until(deadline_ms);
   while (shared_read.state == read_running && !shared_read.given_up && !waited_out) {
     waited_out = pthread_cond_timedwait(&shared_read.ended, &shared_read.lock, &until) != 0;
   }
