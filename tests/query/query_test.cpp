@@ -1059,7 +1059,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--no-pidfd") == 0) {
     pidfd_refused = true;
     if (!refuse_pidfd_open()) {
-      std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
+      std::fprintf(stderr, "this system will not refuse pidfds (no seccomp filters)\n");
       return 77;
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
