@@ -5,7 +5,9 @@
 /* The calling program's way to the helpers: start one with a fresh
    challenge and its response, on processor 0's kind of core, and read what it
    writes. C99 or C++; Windows and POSIX. Every function may be called from
-   several threads at once. */
+   several threads at once; on Linux a call takes about 40 KB of the
+   calling thread's stack (the helper's child runs on 32 KB of it until it
+   starts the helper). */
 
 #include <stddef.h>
 #include <stdint.h>

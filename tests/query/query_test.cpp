@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -179,6 +180,31 @@ TEST(query, reads_each_helpers_identifier) {
   EXPECT_EQ(uuid.out, reference_platform_uuid());
   EXPECT_EQ(open_descriptors(), descriptors);
   EXPECT_TRUE(no_children_left());
+}
+
+// A thread with a small stack (128 KB) makes the call as any other: the
+// spawn's child runs on 32 KB of it.
+TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
+  struct call {
+    std::string out;
+    int status = -1;
+  } made;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+  pthread_t thread;
+  const auto body = [](void* argument) -> void* {
+    auto* c = static_cast<call*>(argument);
+    char out[512];
+    c->status = machine_id_query(CPU_FINGERPRINT, out, sizeof out, 10000);
+    c->out = out;
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, &made), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(made.status, machine_id_read);
+  EXPECT_EQ(made.out, reference_fingerprint());
 }
 
 TEST(query, a_wrong_response_is_refused) {
