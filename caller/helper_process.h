@@ -30,12 +30,14 @@ typedef struct machine_id_path_room {
 
 /* How a run ended, before the status rule: status is machine_id_read once
    the helper has ended within the deadline with all it wrote in out (else
-   why not); exited_0 that it ended normally with status 0, or was reaped by
-   someone else, when its output alone decides; filled the bytes it wrote. */
+   why not); exited_0 that it ended normally with status 0; filled the
+   bytes it wrote; reaped_elsewhere that someone else reaped it (POSIX),
+   so that how it ended is not known and its output alone decides. */
 typedef struct machine_id_helper_outcome {
   machine_id_status status;
   int exited_0;
   size_t filled;
+  int reaped_elsewhere;
 } machine_id_helper_outcome;
 
 /* The query every entry point makes: checks its arguments, draws a fresh

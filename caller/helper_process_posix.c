@@ -1,9 +1,8 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: the helper found beside the calling program, started by posix_spawn
-   in a process group of its own, its stdout on a pipe read with poll against
-   a deadline until the helper itself has ended; then the group is killed
-   and the helper reaped, and nothing is signalled that may no longer be the
-   library's child. */
+   POSIX: the helper found beside the calling program, started (by the
+   system's file, spawn_setup.h) in a process group of its own, its stdout on a pipe read with poll
+   against a deadline until the helper itself has ended; then the group is killed and the helper
+   reaped, and nothing is signalled that may no longer be the library's child. */
 
 #define _POSIX_C_SOURCE 200809L
 
@@ -12,7 +11,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,8 +18,6 @@
 
 #include "helper_process.h"
 #include "spawn_setup.h"
-
-extern char** environ;
 
 /* Room for the helper's path when it is found beside the calling program. */
 enum { path_capacity = 4096 };
@@ -46,51 +42,11 @@ size_t machine_id_helper_own_path(machine_id_path_room room) {
   return machine_id_spawn_own_executable(room.utf8, room.capacity);
 }
 
-/* Moves fd above the standard descriptors, which a caller that closed its own
-   would otherwise hand out for the pipe; -1 if it cannot. */
-static int above_standard(int fd) {
+int machine_id_spawn_above_standard(int fd) {
   if (fd < 0 || fd > 2) return fd;
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   close(fd);
   return moved;
-}
-
-/* Starts the helper in a process group of its own with stdout on write_end,
-   stdin and stderr on null (the null device, opened once for both); 0 if it
-   could not be started. */
-static int start(const char* file, char* const argv[], int write_end, int null, pid_t* pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return 0;
-  }
-  /* The helper starts as from a shell: no signal blocked, none ignored. */
-  sigset_t none, every;
-  sigemptyset(&none);
-  sigfillset(&every);
-  sigdelset(&every, SIGKILL);
-  sigdelset(&every, SIGSTOP);
-  spawn_binding binding;
-  const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
-  int started = posix_spawnattr_setflags(&attributes, flags) == 0 &&
-                posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-                posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-                posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, write_end, 1) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, null, 0) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, null, 2) == 0 &&
-                machine_id_spawn_close_the_rest(&actions, &attributes);
-  if (started && machine_id_spawn_bind_begin(&binding)) {
-    started = posix_spawn(pid, file, &actions, &attributes, argv, environ) == 0;
-    machine_id_spawn_bind_end(&binding);
-  } else {
-    started = 0;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return started;
 }
 
 /* The helper as the library holds it: its process ID, and a descriptor
@@ -122,8 +78,8 @@ static child_state look(child* helper, siginfo_t* info) {
     if (looked == 0) return info->si_pid == 0 ? child_running : child_ended;
     if (errno == EINTR) continue;
     /* Only "no such child" says someone else reaped it. A system that can
-       hold a child by descriptor but not wait through one (Linux 5.3, or a
-       filter) is asked by process ID, as where there is no descriptor. */
+       hold a child by descriptor but not wait through one (Linux 5.2 and
+       5.3, or a filter) is asked by process ID, as where there is no descriptor. */
     if (by_watch && errno != ECHILD) {
       helper->by_pid = 1;
       continue;
@@ -146,70 +102,73 @@ static int pause_before(uint64_t deadline, long ns) {
 /* Sends SIGKILL to the helper alone, known to be the library's child by the
    look just made; 1 if sent. Through the watch descriptor where there is
    one: its ESRCH says someone else has reaped the helper since (gone is set),
-   and nothing goes out by number then. By number only with SIGCHLD blocked
-   in this thread (by_number), so that no handler here can have reaped it
-   since the look. */
-static int kill_helper(const child* helper, int by_number, int* gone) {
-  if (helper->watch >= 0) {
-    /* The descriptor was found able to signal when it was opened: ESRCH
-       says reaped, EPERM that it may not be signalled at all; nothing goes
-       out by number either way. */
-    if (machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
-    if (errno == ESRCH) *gone = 1;
+   and nothing goes out by number then. By number where there is none, or
+   the descriptor may not signal (a filter refuses it; a helper that made
+   itself another user's refuses the number too): SIGCHLD is blocked in
+   this thread, so no handler here can have reaped it since the look. */
+static int kill_helper(const child* helper, int* gone) {
+  if (helper->watch >= 0 && machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
+  if (helper->watch >= 0 && errno == ESRCH) {
+    *gone = 1;
     return 0;
   }
-  return by_number && kill(helper->pid, SIGKILL) == 0;
+  return kill(helper->pid, SIGKILL) == 0;
 }
 
-/* Ends the helper and its group and reaps it; how it ended in info,
-   child_gone when someone else reaped it, or child_running when it may not
-   be signalled (it made itself another user's) and is left as it is.
-   blocked: SIGCHLD has been blocked in this thread since the helper
-   started, so that only another thread can have reaped it. */
-static child_state finish(child* helper, int blocked, siginfo_t* info) {
+/* Waits, without reaping it, for the end of the helper just killed: known
+   to be the library's child until it is reaped. */
+static void await_killed(const child* helper, siginfo_t* info) {
+  if (helper->watch >= 0) {
+    struct pollfd ended = {helper->watch, POLLIN, 0};
+    while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  while (waitid(P_PID, (id_t)helper->pid, info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+}
+
+/* Kills what the ended helper left in its group. The descriptor names the
+   helper's own group even once the helper is reaped (Linux 6.9); by number
+   only while its zombie, unreaped since the look, holds the group's ID. */
+static void kill_group(const child* helper, child_state state) {
+  if (helper->watch >= 0) {
+    if (machine_id_spawn_watch_signal_group(helper->watch, SIGKILL)) return;
+    if (errno == ESRCH) return; /* no process left in the group */
+  }
+  if (state == child_ended) kill(-helper->pid, SIGKILL);
+}
+
+/* Reaps the ended helper: through the descriptor where it can wait; by
+   number, a child of the caller's that took the number after another
+   thread reaped the helper would be waited for instead. */
+static void reap(const child* helper) {
+  if (helper->watch >= 0 && !helper->by_pid) {
+    siginfo_t reaped;
+    while (machine_id_spawn_watch_wait(helper->watch, &reaped, WEXITED) != 0 && errno == EINTR) {
+    }
+    return;
+  }
+  while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
+  }
+}
+
+/* Ends the helper and its group and reaps it, SIGCHLD blocked in this
+   thread since the helper started (so that only another thread can have
+   reaped it); how it ended in info, child_gone when someone else reaped
+   it, or child_running when it may not be signalled (it made itself
+   another user's) and is left as it is. */
+static child_state finish(child* helper, siginfo_t* info) {
   child_state state = look(helper, info);
-  int signalled = 1;
   if (state == child_running) {
     int gone = 0;
-    signalled = kill_helper(helper, blocked, &gone);
-    if (gone) state = child_gone;
+    const int killed = kill_helper(helper, &gone);
+    if (!killed && !gone) return child_running;
+    if (killed) await_killed(helper, info);
+    state = killed ? look(helper, info) : child_gone;
   }
-  if (state == child_running && signalled) {
-    /* Known to be the library's child until it is reaped. */
-    if (helper->watch >= 0) {
-      struct pollfd ended = {helper->watch, POLLIN, 0};
-      while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
-      }
-    } else {
-      while (waitid(P_PID, (id_t)helper->pid, info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-      }
-    }
-    state = look(helper, info);
-  }
-  if (state != child_running) {
-    /* The descriptor names the helper's own group even once the helper is
-       reaped (Linux 6.9); by number only while its zombie, unreaped since
-       the look, holds the group's ID. */
-    const int through_watch =
-        helper->watch >= 0 && machine_id_spawn_watch_signal_group(helper->watch, SIGKILL);
-    const int no_group = !through_watch && helper->watch >= 0 && errno == ESRCH;
-    if (!through_watch && !no_group && state == child_ended && blocked) {
-      kill(-helper->pid, SIGKILL);
-    }
-  }
-  if (state == child_ended) {
-    /* Reaped through the descriptor where it can wait: by number, a child
-       of the caller's that took the number after another thread reaped the
-       helper would be waited for instead. */
-    if (helper->watch >= 0 && !helper->by_pid) {
-      siginfo_t reaped;
-      while (machine_id_spawn_watch_wait(helper->watch, &reaped, WEXITED) != 0 && errno == EINTR) {
-      }
-    } else {
-      while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
-      }
-    }
-  }
+  if (state != child_running) kill_group(helper, state);
+  if (state == child_ended) reap(helper);
   return state;
 }
 
@@ -304,53 +263,42 @@ static machine_id_status read_by_looking(child* helper, int fd, char* out, size_
   }
 }
 
-/* Starts file and reads its output as machine_id_helper_run says; blocked:
-   SIGCHLD is blocked in this thread. */
+/* Starts file and reads its output as machine_id_helper_run says, called
+   with every signal blocked in this thread; from the spawn on, the thread
+   has the caller's mask (saved) with SIGCHLD blocked. */
 static machine_id_helper_outcome run(const char* file, const char* challenge, const char* response,
-                                     char* out, size_t capacity, uint64_t deadline, int blocked) {
-  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
+                                     char* out, size_t capacity, uint64_t deadline,
+                                     const sigset_t* saved) {
+  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return outcome;
-  fds[0] = above_standard(fds[0]);
-  fds[1] = above_standard(fds[1]);
+  fds[0] = machine_id_spawn_above_standard(fds[0]);
+  fds[1] = machine_id_spawn_above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
-  const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   child helper = {0, -1, 0, 0};
-  const int started = fds[0] >= 0 && fds[1] >= 0 && null >= 0 &&
-                      fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0 &&
-                      start(file, argv, fds[1], null, &helper.pid);
-  if (null >= 0) close(null);
+  const spawn_request request = {file, argv, fds[1], deadline};
+  const int piped = fds[0] >= 0 && fds[1] >= 0;
+  const machine_id_status started =
+      piped ? machine_id_spawn_start(&request, &helper.pid, &helper.watch) : machine_id_not_started;
+  sigset_t during = *saved;
+  sigaddset(&during, SIGCHLD);
+  (void)pthread_sigmask(SIG_SETMASK, &during, NULL); /* else every signal stays blocked */
   if (fds[1] >= 0) close(fds[1]);
-  if (!started) {
+  if (started != machine_id_read) {
     if (fds[0] >= 0) close(fds[0]);
+    outcome.status = started;
     return outcome;
   }
-  helper.watch = machine_id_spawn_watch_open(helper.pid);
-  if (helper.watch >= 0 && !machine_id_spawn_watch_signal(helper.watch, 0) && errno != ESRCH) {
-    /* A descriptor that cannot signal (a filter refuses it) is of no use:
-       the helper is held by its number, as where there is none, and never
-       by both. */
-    close(helper.watch);
-    helper.watch = -1;
-  }
   siginfo_t info;
-  if (helper.watch >= 0 && look(&helper, &info) == child_gone) {
-    /* Another thread reaped the helper before the descriptor was opened:
-       it may hold another process that took the number since. */
-    close(helper.watch);
-    helper.watch = -1;
-    helper.gone = 1;
-  }
-
   /* The way to wait is chosen once: the descriptor, where the system has one. */
   outcome.status = helper.watch >= 0
                        ? read_by_watch(&helper, fds[0], out, capacity, &outcome.filled, deadline)
                        : read_by_looking(&helper, fds[0], out, capacity, &outcome.filled, deadline);
   close(fds[0]);
-  const child_state state = finish(&helper, blocked, &info);
+  const child_state state = finish(&helper, &info);
   if (helper.watch >= 0) close(helper.watch);
-  /* When someone else reaped the helper, its output alone decides. */
-  outcome.exited_0 = state != child_ended || (info.si_code == CLD_EXITED && info.si_status == 0);
+  outcome.reaped_elsewhere = state == child_gone;
+  outcome.exited_0 = state == child_ended && info.si_code == CLD_EXITED && info.si_status == 0;
   return outcome;
 }
 
@@ -363,20 +311,22 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   helper_name file = {NULL, NULL, 0};
   const machine_id_status located = machine_id_helper_locate(helper, room, &file);
   if (located != machine_id_read) {
-    const machine_id_helper_outcome not_run = {located, 0, 0};
+    const machine_id_helper_outcome not_run = {located, 0, 0, 0};
     return not_run;
   }
-  /* A SIGCHLD handler of the caller's, run in this thread, could reap the
-     helper at any moment of the call and let another process take its
-     number for the library's next look or signal to find. Blocked from
-     before the helper starts until it is reaped, the handler runs once the
-     call is over. */
-  sigset_t child_signal, saved;
-  sigemptyset(&child_signal);
-  sigaddset(&child_signal, SIGCHLD);
-  const int blocked = pthread_sigmask(SIG_BLOCK, &child_signal, &saved) == 0;
+  /* Every signal is blocked until the helper has started (the spawn's
+     rule), and SIGCHLD on until it is reaped: a SIGCHLD handler of the
+     caller's, run in this thread, could reap the helper at any moment of
+     the call and let another process take its number for the library's
+     next look or signal to find; blocked, it runs once the call is over. */
+  sigset_t every, saved;
+  sigfillset(&every);
+  if (pthread_sigmask(SIG_BLOCK, &every, &saved) != 0) {
+    const machine_id_helper_outcome not_run = {machine_id_not_started, 0, 0, 0};
+    return not_run;
+  }
   const machine_id_helper_outcome outcome =
-      run(file.utf8, challenge, response, out, capacity, deadline, blocked);
-  if (blocked) pthread_sigmask(SIG_SETMASK, &saved, NULL);
+      run(file.utf8, challenge, response, out, capacity, deadline, &saved);
+  pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return outcome;
 }

@@ -332,7 +332,7 @@ static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadli
 static machine_id_helper_outcome run(helper_name name, const char* challenge, const char* response,
                                      char* out, size_t capacity, uint32_t timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0};
+  machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   wchar_t path[path_capacity];
   const machine_id_path_room room = {NULL, path, path_capacity};
   helper_name file = {NULL, NULL, 0};
@@ -383,7 +383,7 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
       0) {
     /* Not UTF-8, or too long. */
-    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0};
+    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0, 0};
     return not_run;
   }
   const helper_name converted = {NULL, wide, helper.beside_module};

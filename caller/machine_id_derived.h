@@ -7,8 +7,11 @@
    the identifier's bytes as the helper wrote them, over the application's
    id, as 64 lower-case hex digits, computed by the system's own crypto (CNG
    on Windows, CommonCrypto on macOS, OpenSSL's libcrypto on Linux). The raw
-   identifier never leaves the call and is cleared from memory on every
-   path. Link machine_id_derived, which brings machine_id_query. */
+   identifier never leaves the call, and every buffer of the library's that
+   held it is wiped on every path; the system's crypto may keep copies of
+   the key in memory of its own, which no caller can clear (CNG under Wine
+   keeps one in its heap). Link machine_id_derived, which brings
+   machine_id_query. */
 
 #include "machine_id_query.h"
 

@@ -66,12 +66,13 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
 }
 
 /* The status rule: what the helper wrote counts only when it ended with
-   status 0 and holds no NUL byte; nothing at all is a refusal. out ends up
+   status 0 (or was reaped by someone else, when how it ended is not known)
+   and holds no NUL byte; nothing at all is a refusal. out ends up
    holding the identifier, or "". */
 static machine_id_status verdict(machine_id_helper_outcome outcome, char* out) {
   machine_id_status status = outcome.status;
-  if (status == machine_id_read &&
-      (!outcome.exited_0 || memchr(out, '\0', outcome.filled) != NULL)) {
+  if (status == machine_id_read && (!(outcome.exited_0 || outcome.reaped_elsewhere) ||
+                                    memchr(out, '\0', outcome.filled) != NULL)) {
     status = machine_id_failed;
   }
   if (status == machine_id_read && outcome.filled == 0) status = machine_id_refused;
@@ -126,9 +127,11 @@ const char* machine_id_status_text(machine_id_status status) {
     case machine_id_not_started:
       return "the helper could not be started";
     case machine_id_timed_out:
-      return "the helper did not end in time and was stopped";
+      return "the helper did not end in time and was stopped, or left running where it may not be "
+             "signalled";
     case machine_id_too_long:
-      return "the helper wrote more than fits and was stopped";
+      return "the helper wrote more than fits and was stopped, or left running where it may not be "
+             "signalled";
     case machine_id_failed:
       return "the helper failed: it died, exited non-zero or wrote a NUL byte";
     case machine_id_no_random:

@@ -5,7 +5,9 @@
 /* The calling program's way to the helpers: start one with a fresh
    challenge and its response, on processor 0's kind of core, and read what it
    writes. C99 or C++; Windows and POSIX. Every function may be called from
-   several threads at once. */
+   several threads at once; on Linux a call takes about 40 KB of the
+   calling thread's stack (the helper's child runs on 32 KB of it until it
+   starts the helper). */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -42,10 +44,13 @@ typedef enum machine_id_status {
   /* no such helper (for a bare name: none beside the calling program), or
      it could not be started or bound */
   machine_id_not_started = 2,
-  /* it did not end within the timeout and was ended with all it started;
-     a timeout of 0 starts nothing */
+  /* it did not end within the timeout and was ended with all it started,
+     or left running where the caller may not signal it (it made itself
+     another user's); a timeout of 0 starts nothing, nor (Linux) one that
+     passed while the processor kinds were still being read */
   machine_id_timed_out = 3,
-  /* it wrote more than out holds (capacity - 1 bytes) and was ended */
+  /* it wrote more than out holds (capacity - 1 bytes) and was ended, or
+     left running where the caller may not signal it */
   machine_id_too_long = 4,
   /* it died by a signal, exited with another status, or wrote a NUL byte:
      what it wrote is no identifier */
@@ -91,7 +96,12 @@ typedef enum machine_id_status {
    caller the system confines (a cpuset, a Windows job's affinity) has it
    run on the processors of that kind it may use, and confined to none of
    them on the kind of the lowest processor it is confined to, whose
-   identifier it then gets, whatever its own binding.
+   identifier it then gets, whatever its own binding. On Linux the helper
+   binds itself before it starts: the calling thread's binding is never
+   changed, not even for a moment. The kinds are read once per process
+   (from sysfs, on a thread of the library's own, within each call's
+   timeout; a file that is not a regular one leaves them unknown, and the
+   helper then runs on processor 0, or the lowest the caller may use).
 
    Nothing the helper started outlives the call: on POSIX the helper runs in
    a process group of its own, which is killed when the call ends (a process
@@ -105,14 +115,15 @@ typedef enum machine_id_status {
    POSIX, SIGCHLD is blocked in the calling thread from before the helper
    starts until the library has reaped it, so a SIGCHLD handler that runs in
    that thread does so after the call. On Linux the helper is held through
-   a pidfd: it is signalled through that alone, and its group too from
+   a pidfd from its spawn itself (clone's CLONE_PIDFD, Linux 5.2), before
+   any other thread can reap it: it is signalled through that alone, and its group too from
    Linux 6.9; once the helper is reaped by someone else nothing goes out by
    its number. A caller that reaps its children from another thread (a
    thread that calls wait or waitpid(-1, ...), a SIGCHLD handler run on a
    thread that does not block it), or that sets SIGCHLD to SIG_IGN, can
    still take the helper from the library: the output alone decides then,
    and what the helper started may outlive the call. Without a pidfd
-   (macOS; Linux before 5.3, or a sandbox that refuses pidfd_open), and
+   (macOS; Linux before 5.2, or a sandbox that refuses CLONE_PIDFD), and
    before Linux 6.9 for the group, such a caller can also reap the helper
    between the library's look at it and a signal sent by its number, which
    then reaches whatever took the number in that moment. To rule that out

@@ -4,7 +4,7 @@
 # (cmake/macos/slices.cmake), then the two archives joined by lipo.
 machine_id_macos_slices(machine_id_query STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_query
   SOURCES machine_id_query.c fresh_challenge.c version.c helper_process_posix.c
-          module_path_macos.c spawn_setup_macos.c random_source_macos.c
+          module_path_macos.c spawn_setup_macos.c spawn_start_macos.c random_source_macos.c
   LINK machine_id_caller)
 foreach(arch IN LISTS MACOS_SLICES)
   machine_id_caller_c99(machine_id_query-${arch})

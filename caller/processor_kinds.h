@@ -27,9 +27,19 @@ typedef struct machine_id_kinds {
   machine_id_cpu_set cpus[machine_id_kinds_most];
 } machine_id_kinds;
 
-/* The system's kinds, read from the system on the first call of the process
-   and kept; the platform's file, which tests replace. */
+/* Windows: the system's kinds, read from the system on the first call of
+   the process and kept; the platform's file, which tests replace. */
 const machine_id_kinds* machine_id_kinds_of_system(void);
+
+/* Linux: the system's kinds, read once per process and kept, waited for
+   until deadline_ms (CLOCK_MONOTONIC, in ms); NULL once it has passed with
+   the read still running. The read runs on a thread of its own: a file
+   that never answers holds no call past its deadline, and once a call has
+   waited for it that long, the calls after it take the kinds as unknown
+   until it ends. A read that failed for a reason that may pass (no
+   descriptor or memory left) counts as unknown for that call and is made
+   again by the next. The platform's file, which tests replace. */
+const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t deadline_ms);
 
 /* Adds processor cpu (below 4,096) with that core type and cache to kinds;
    0, and kinds then unknown (count 0), past machine_id_kinds_most kinds. */
@@ -45,9 +55,23 @@ int machine_id_kinds_add(machine_id_kinds* kinds, uint32_t cpu, uint32_t core_ty
 int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_set* confined,
                             const machine_id_cpu_set* own, machine_id_cpu_set* chosen);
 
+/* What a read of the kinds came to: known; unknown for good (no list of
+   processors, no cpulist, a file that is there but is not a regular one or
+   cannot be read); or unknown now, for a reason that may pass (no
+   descriptor or memory left), to be read again. */
+typedef enum machine_id_kinds_read {
+  machine_id_kinds_known,
+  machine_id_kinds_unknown,
+  machine_id_kinds_again
+} machine_id_kinds_read;
+
 /* Linux: the kinds the kernel describes under devices (/sys/devices): the
    hybrid core types' cpu_core/cpus and cpu_atom/cpus, and each online
-   processor's cache/index3; 0 if the processors cannot be listed. */
+   processor's cache/index3, read without blocking from regular files alone;
+   count 0 unless known. */
+machine_id_kinds_read machine_id_kinds_read_sysfs(const char* devices, machine_id_kinds* kinds);
+
+/* As machine_id_kinds_read_sysfs: 1 when known, else 0. */
 int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds);
 
 /* Windows: the kinds in size bytes of what GetLogicalProcessorInformationEx

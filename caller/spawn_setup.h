@@ -2,8 +2,8 @@
 #ifndef MACHINE_ID_SPAWN_SETUP_H
 #define MACHINE_ID_SPAWN_SETUP_H
 
-/* What starting and holding a helper with posix_spawn needs that POSIX
-   leaves to each system, one source per system. */
+/* What starting and holding a helper needs that POSIX leaves to each
+   system, one source per system. */
 
 #include <signal.h>
 #include <spawn.h>
@@ -11,38 +11,63 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include "machine_id_query.h"
+
+struct machine_id_kinds;
+
 /* The calling thread's processor binding before machine_id_spawn_bind_begin. */
 typedef struct spawn_binding {
   uint64_t saved[64]; /* a mask of up to 4,096 processors */
   int changed;
 } spawn_binding;
 
-/* Opens a pipe whose ends close on exec, atomically where the system can;
-   0 if it cannot. */
+/* A helper to start: file (a path with a directory) with argv, its stdout
+   on output (a descriptor above 2), by deadline_ms (CLOCK_MONOTONIC, ms). */
+typedef struct spawn_request {
+  const char* file;
+  char* const* argv;
+  int output;
+  uint64_t deadline_ms;
+} spawn_request;
+
+/* Opens a pipe whose ends close on exec, atomically where the system can,
+   its read end non-blocking; 0 if it cannot. */
 int machine_id_spawn_pipe(int fds[2]);
 
-/* Adds to actions or attributes what keeps every descriptor above 2 out of
-   the child; 0 if it cannot. */
+/* Moves fd above the standard descriptors, which a caller that closed its
+   own would otherwise hand out; -1 if it cannot (POSIX: one for every
+   system). */
+int machine_id_spawn_above_standard(int fd);
+
+/* Called with every signal blocked in the calling thread (a handler of the
+   caller's must not run in a child that shares its memory): starts the
+   request's helper as from a shell (no signal blocked or
+   ignored) in a process group of its own, bound as machine_id_query says,
+   with stdout on output, stdin and stderr on the null device and no other
+   descriptor; sets pid, and watch to a descriptor that holds the child from
+   its start where the system gives one (else -1). machine_id_read once it
+   runs the helper, machine_id_timed_out when the deadline passed first,
+   else machine_id_not_started (and nothing is left running). */
+machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch);
+
+/* macOS: adds to actions or attributes what keeps every descriptor above 2
+   out of the child; 0 if it cannot. */
 int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
                                     posix_spawnattr_t* attributes);
 
-/* Binds the calling thread, whose binding a child inherits, to the
-   processors machine_id_kinds_choose picks (none where the system's
+/* Linux: binds the calling thread (the child, before it execs) to the
+   processors machine_id_kinds_choose picks from kinds (none where the
    processors are of one kind), keeping the old binding in saved; 0 if it
    cannot. */
-int machine_id_spawn_bind_begin(spawn_binding* saved);
+int machine_id_spawn_bind_begin(spawn_binding* saved, const struct machine_id_kinds* kinds);
 
-/* Gives the calling thread back the binding kept by machine_id_spawn_bind_begin. */
+/* Linux: gives the calling thread back the binding kept by
+   machine_id_spawn_bind_begin. */
 void machine_id_spawn_bind_end(const spawn_binding* saved);
 
 /* Writes the absolute path of the calling program's own executable into
    path; its length, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_spawn_own_executable(char* path, size_t capacity);
-
-/* A descriptor, closing on exec, that stays bound to the child pid for good
-   and polls readable once it has ended (Linux: a pidfd); -1 where the
-   system has none. */
-int machine_id_spawn_watch_open(pid_t pid);
 
 /* Sends signal to the child that watch holds; 0 if it cannot (errno ESRCH
    once the child has been reaped). */

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
-   macOS: no processor binding to give a process; every descriptor not
-   named in the file actions closes in the child; no process descriptor, so
-   the child is held by its process ID alone. There is no pipe2: another
+   macOS: every descriptor not named in the file actions closes in the
+   child; no process descriptor, so the child is held by its process ID
+   alone (started in spawn_start_macos.c). There is no pipe2: another
    thread's fork between pipe and fcntl may inherit an end, which then only
    keeps the pipe open, and the call does not wait for its end. */
 
@@ -17,7 +17,10 @@
 
 int machine_id_spawn_pipe(int fds[2]) {
   if (pipe(fds) != 0) return 0;
-  if (fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0) return 1;
+  if (fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0 &&
+      fcntl(fds[0], F_SETFL, O_NONBLOCK) == 0) {
+    return 1;
+  }
   close(fds[0]);
   close(fds[1]);
   return 0;
@@ -31,13 +34,6 @@ int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
          posix_spawnattr_setflags(attributes, (short)(flags | POSIX_SPAWN_CLOEXEC_DEFAULT)) == 0;
 }
 
-int machine_id_spawn_bind_begin(spawn_binding* saved) {
-  saved->changed = 0;
-  return 1;
-}
-
-void machine_id_spawn_bind_end(const spawn_binding* saved) { (void)saved; }
-
 size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   /* The path the program was started by, which may hold links and "..":
      resolved, as on Linux, to the file itself. */
@@ -48,11 +44,6 @@ size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   if (n >= capacity || resolved[0] != '/') return 0;
   memcpy(path, resolved, n + 1);
   return n;
-}
-
-int machine_id_spawn_watch_open(pid_t pid) {
-  (void)pid;
-  return -1;
 }
 
 int machine_id_spawn_watch_signal(int watch, int signal) {

@@ -5,8 +5,8 @@
 # Included by host.cmake and windows.cmake, after the probe.
 
 if(NOT WIN32)
-  # Each test runs again with pidfd_open refused, and again with waitid
-  # refusing a pidfd.
+  # Each test runs again with no pidfd (pidfd_open and clone's CLONE_PIDFD
+  # refused), and again with waitid refusing a pidfd.
   add_executable(query-test query/query_test.cpp support/query_support.cpp
     support/reference_identifiers.cpp)
   target_include_directories(query-test PRIVATE support)

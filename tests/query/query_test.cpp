@@ -2,13 +2,16 @@
 // The caller library in the caller's own process: the real helpers, a probe
 // that reports how it was started, helpers that fail or misbehave in each
 // way, and callers whose environment is hostile. With --no-pidfd every test
-// runs again with pidfd_open refused, as on a kernel before 5.3; with
+// runs again with no pidfd at all (pidfd_open and clone's CLONE_PIDFD
+// refused), as on a kernel before 5.2; with
 // --no-pidfd-wait with waitid refusing a pidfd, as on Linux 5.3.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -150,6 +154,26 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
   return spawned;
 }
 
+// The library's clone() calls (its spawn, Linux), passed on; the same
+// staging as for posix_spawn: the helper reaped, and its number taken,
+// before the call that started it has so much as returned.
+extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* argument, ...) {
+  va_list rest;
+  va_start(rest, argument);
+  pid_t* parent_tid = va_arg(rest, pid_t*);
+  void* tls = va_arg(rest, void*);
+  pid_t* child_tid = va_arg(rest, pid_t*);
+  va_end(rest);
+  using clone_call = int (*)(int (*)(void*), void*, int, void*, ...);
+  static const auto next = reinterpret_cast<clone_call>(dlsym(RTLD_NEXT, "clone"));
+  const int pid = next(fn, stack, flags, argument, parent_tid, tls, child_tid);
+  if (pid > 0 && reap_when_started && staging == stage_another_thread) {
+    ++staged;
+    for (int i = 0; i < 20000 && recycling::last_reaped != pid; ++i) usleep(100);
+  }
+  return pid;
+}
+
 namespace {
 
 TEST(query, reads_each_helpers_identifier) {
@@ -160,6 +184,31 @@ TEST(query, reads_each_helpers_identifier) {
   EXPECT_EQ(uuid.out, reference_platform_uuid());
   EXPECT_EQ(open_descriptors(), descriptors);
   EXPECT_TRUE(no_children_left());
+}
+
+// A thread with a small stack (128 KB) makes the call as any other: the
+// spawn's child runs on 32 KB of it.
+TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
+  struct call {
+    std::string out;
+    int status = -1;
+  } made;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+  pthread_t thread;
+  const auto body = [](void* argument) -> void* {
+    auto* c = static_cast<call*>(argument);
+    char out[512];
+    c->status = machine_id_query(CPU_FINGERPRINT, out, sizeof out, 10000);
+    c->out = out;
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, body, &made), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(made.status, machine_id_read);
+  EXPECT_EQ(made.out, reference_fingerprint());
 }
 
 TEST(query, a_wrong_response_is_refused) {
@@ -921,9 +970,9 @@ outcome race(bool from_another_thread) {
     sigaction(SIGCHLD, &reaper_action, nullptr);
   }
   // Which running look ends the helper: the last before it is signalled,
-  // the second (the first checks the pidfd just opened, or without one
-  // comes as the output is first read).
-  const int last_look = 2;
+  // with a pidfd (held from the spawn) the first, without one the second
+  // (the first comes as the output is first read).
+  const int last_look = pidfd_refused ? 2 : 1;
   const struct {
     const char* helper;
     size_t capacity;
@@ -934,7 +983,7 @@ outcome race(bool from_another_thread) {
       {"probe", 1024, 10000, 0, false},        // found ended: the group kill
       {"flood", 64, 10000, last_look, false},  // too long: ends as it is about to be signalled
       {"hang", 1024, 20, pidfd_refused ? 0 : last_look, false},  // outruns the call: the same
-      {"silent", 64, 300, 0, true},  // ends at once: reaped before a pidfd holds it
+      {"silent", 64, 300, 0, true},  // ends at once: reaped before its spawn has returned
   };
   on = true;
   staging = from_another_thread ? stage_another_thread : stage_this_thread;
@@ -1066,10 +1115,14 @@ TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
   EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 1000);
 }
 
-// Makes pidfd_open fail with ENOSYS in this process and all it starts.
+// Makes pidfd_open, and clone asked for a pidfd (CLONE_PIDFD), fail with
+// ENOSYS in this process and all it starts: no pidfd at all, as before
+// Linux 5.2.
 bool refuse_pidfd_open() {
-  return refuse_system_calls({{SYS_pidfd_open, any_argument}}, ENOSYS) &&
-         syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS;
+  return refuse_system_calls({{SYS_pidfd_open, any_argument}, {SYS_clone, CLONE_PIDFD, true}},
+                             ENOSYS) &&
+         syscall(SYS_pidfd_open, getpid(), 0) == -1 && errno == ENOSYS &&
+         syscall(SYS_clone, CLONE_PIDFD, nullptr, nullptr, nullptr, 0) == -1 && errno == ENOSYS;
 }
 
 }  // namespace
@@ -1079,7 +1132,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--no-pidfd") == 0) {
     pidfd_refused = true;
     if (!refuse_pidfd_open()) {
-      std::fprintf(stderr, "this system will not make pidfd_open fail (no seccomp filters)\n");
+      std::fprintf(stderr, "this system will not refuse pidfds (no seccomp filters)\n");
       return 77;
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {

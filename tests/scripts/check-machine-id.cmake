@@ -143,13 +143,13 @@ expect(0 "^${identifier_regex}\n$" "^$" "${helper_non_ascii}")
 expect(0 "^argc 3 ${pair} \\| cpus${helper_cpus}( \\|[^\n]*)?\n$" "^$" "${probe}")
 expect(1 "^$" "refused: the helper wrote nothing\n$" "${silent}")
 expect(2 "^$" "could not be started\n$" "${missing}")
-expect(4 "^$" "wrote more than fits and was stopped\n$" "${flood}")
+expect(4 "^$" "wrote more than fits and was stopped, or left running where it may not be signalled\n$" "${flood}")
 expect(5 "^$" "the helper failed: [^\n]*\n$" "${exit3}")
 expect(5 "^$" "the helper failed: [^\n]*\n$" "${nulbyte}")
 expect(7 "^$" "bad argument: [^\n]*\n$" EMPTY_LAST)
 # --timeout bounds the whole call: the default of 10 s would outrun the limit.
 set(pid_file "${WORK_DIR}/hang.pid")
-expect(3 "^$" "did not end in time and was stopped\n$" LIMIT 5 ENV "PROBE_PID_FILE=${pid_file}"
+expect(3 "^$" "did not end in time and was stopped, or left running where it may not be signalled\n$" LIMIT 5 ENV "PROBE_PID_FILE=${pid_file}"
        --timeout 500 "${hang}")
 # --verbose tells the pair on stderr alone.
 expect(0 "^${identifier_regex}\n$" "^challenge -?[0-9]+\nresponse -?[0-9]+\n$" --verbose "${helper}")

@@ -2,13 +2,14 @@
 cmake_minimum_required(VERSION 3.25)
 
 # How machine-id, through the caller library, holds the helper: through a
-# pidfd it polls together with the pipe, with no sleeping; the helper itself
+# pidfd from the spawn itself (clone's CLONE_PIDFD, never pidfd_open by its
+# number), polled together with the pipe, with no sleeping; the helper itself
 # signalled only through the pidfd, its process group killed (through the
 # pidfd from Linux 6.9, else by its ID while its zombie keeps it), then
 # reaped through the pidfd, never by its ID. Once for an accepted call and
 # once for a helper that outruns the timeout.
 #   -DSTRACE= -DMACHINE_ID= -DHELPER= -DPROBE=probe program (named hang, never ends) -DWORK_DIR=
-set(calls pidfd_open,pidfd_send_signal,waitid,wait4,kill,nanosleep,clock_nanosleep,poll)
+set(calls clone,pidfd_open,pidfd_send_signal,waitid,wait4,kill,nanosleep,clock_nanosleep,poll)
 
 set(failures "")
 function(check_call what expected_status signalled)
@@ -20,11 +21,11 @@ function(check_call what expected_status signalled)
   if(NOT status EQUAL expected_status)
     string(APPEND problems "\n  status ${status}, expected ${expected_status}")
   endif()
-  if(NOT trace MATCHES "pidfd_open\\(([0-9]+), 0\\) += ([0-9]+)")
-    string(APPEND problems "\n  no pidfd_open")
+  if(NOT trace MATCHES "clone\\([^\n]*flags=[^,]*CLONE_PIDFD[^,]*, parent_tid=\\[([0-9]+)\\]\\) += ([0-9]+)")
+    string(APPEND problems "\n  no pidfd from the spawn")
   else()
-    set(pid "${CMAKE_MATCH_1}")
-    set(fd "${CMAKE_MATCH_2}")
+    set(fd "${CMAKE_MATCH_1}")
+    set(pid "${CMAKE_MATCH_2}")
     if(NOT trace MATCHES "poll\\(\\[{fd=${fd}, events=POLLIN}")
       string(APPEND problems "\n  the pidfd is not polled")
     endif()
@@ -48,6 +49,9 @@ function(check_call what expected_status signalled)
     if(NOT sent STREQUAL signalled)
       string(APPEND problems "\n  signalled through the pidfd: ${sent}, expected ${signalled}")
     endif()
+  endif()
+  if(trace MATCHES "pidfd_open")
+    string(APPEND problems "\n  a pidfd opened by number")
   endif()
   if(trace MATCHES "nanosleep")
     string(APPEND problems "\n  sleeps")

@@ -105,8 +105,9 @@ bool refuse_system_calls(std::initializer_list<refused_call> calls, int error) {
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call.number), 0, to_next);
     if (by_argument) {
       filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0]));
+      const uint16_t test = call.any_bit ? BPF_JSET : BPF_JEQ;
       filter[n++] =
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call.first_argument), 0, 1);
+          BPF_JUMP(BPF_JMP | test | BPF_K, static_cast<uint32_t>(call.first_argument), 0, 1);
     }
     filter[n++] = BPF_STMT(BPF_RET | BPF_K, refuse);
   }

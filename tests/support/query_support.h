@@ -53,11 +53,13 @@ bool has_ended(pid_t pid);
 std::vector<pid_t> pids_in(const std::filesystem::path& file);
 
 // A system call to refuse: by number, and unless first_argument is
-// any_argument, only when its first argument (the low 32 bits) is that.
+// any_argument, only when its first argument (the low 32 bits) is that, or
+// with any_bit, has any of its bits (clone's flags).
 constexpr int64_t any_argument = -1;
 struct refused_call {
   long number;
   int64_t first_argument;
+  bool any_bit = false;
 };
 
 // Makes each of calls (at most four) fail with error in this process and

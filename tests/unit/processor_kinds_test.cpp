@@ -3,6 +3,10 @@
 // trees written as the kernel lays them out for each fixture topology.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -190,6 +194,102 @@ TEST(binding, past_the_most_kinds_is_unknown) {
   }
   EXPECT_FALSE(machine_id_kinds_add(&kinds, 99, 1, 0));
   EXPECT_EQ(kinds.count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the tree that is there but is no regular file (a FIFO, which
+// would block the read, or a folder) leaves the kinds unknown, at once.
+class not_regular : public testing::TestWithParam<const char*> {};
+
+TEST_P(not_regular, leaves_the_kinds_unknown_without_blocking) {
+  scratch tree;
+  const fs::path root = sysfs_of(topologies[1], tree.path);
+  const fs::path file = root / GetParam();
+  ASSERT_TRUE(fs::remove(file)) << file;
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
+  alarm(10);  // a read that blocks ends the test rather than holding it
+  machine_id_kinds kinds;
+  EXPECT_EQ(machine_id_kinds_read_sysfs(root.c_str(), &kinds), machine_id_kinds_unknown);
+  EXPECT_EQ(kinds.count, 0u);
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_EQ(machine_id_kinds_read_sysfs(root.c_str(), &kinds), machine_id_kinds_unknown);
+  EXPECT_EQ(kinds.count, 0u);
+  alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(binding, not_regular,
+                         testing::Values("system/cpu/online", "cpu_core/cpus", "cpu_atom/cpus",
+                                         "system/cpu/cpu0/cache/index3/shared_cpu_list",
+                                         "system/cpu/cpu0/cache/index3/size"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// With no descriptor left (RLIMIT_NOFILE at the lowest free one) every open
+// fails with EMFILE: in the scope of one, the process can open nothing.
+struct no_descriptors_left {
+  struct rlimit saved{};
+  bool set = false;
+  no_descriptors_left() {
+    const int lowest = dup(0);
+    if (lowest < 0 || getrlimit(RLIMIT_NOFILE, &saved) != 0) return;
+    close(lowest);
+    struct rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    set = setrlimit(RLIMIT_NOFILE, &none) == 0;
+  }
+  ~no_descriptors_left() {
+    if (set) setrlimit(RLIMIT_NOFILE, &saved);
+  }
+};
+
+// A read that fails for want of descriptors says it may pass, and does.
+TEST(binding, a_read_short_of_descriptors_is_to_be_made_again) {
+  scratch tree;
+  const fs::path root = sysfs_of(topologies[1], tree.path);
+  machine_id_kinds kinds;
+  {
+    no_descriptors_left none;
+    if (!none.set) GTEST_SKIP() << "the descriptor limit cannot be lowered";
+    EXPECT_EQ(machine_id_kinds_read_sysfs(root.c_str(), &kinds), machine_id_kinds_again);
+    EXPECT_EQ(kinds.count, 0u);
+  }
+  EXPECT_EQ(machine_id_kinds_read_sysfs(root.c_str(), &kinds), machine_id_kinds_known);
+  EXPECT_EQ(kinds.count, 2u);
+}
+
+uint64_t in_ms(uint64_t ms) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u +
+         ms;
+}
+
+// The system's kinds, first asked for with no descriptor left: unknown for
+// that call, and read again by the next, not kept unknown for the process.
+TEST(system_kinds, a_first_read_short_of_descriptors_is_made_again_by_the_next_call) {
+  machine_id_kinds here;
+  if (!machine_id_kinds_from_sysfs("/sys/devices", &here)) {
+    GTEST_SKIP() << "this system's /sys/devices describes no processors";
+  }
+  {
+    no_descriptors_left none;
+    if (!none.set) GTEST_SKIP() << "the descriptor limit cannot be lowered";
+    const machine_id_kinds* first = machine_id_kinds_of_system_by(in_ms(5000));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->count, 0u);
+  }
+  const machine_id_kinds* next = machine_id_kinds_of_system_by(in_ms(5000));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->count, here.count);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void add(machine_id_kinds& kinds, const std::vector<int>& cpus, uint32_t type) {
 std::vector<int> bound_for_spawn(const std::vector<int>& own, std::vector<int>* after) {
   bind_to(own);
   spawn_binding saved;
-  EXPECT_TRUE(machine_id_spawn_bind_begin(&saved));
+  EXPECT_TRUE(machine_id_spawn_bind_begin(&saved, &fake_kinds));
   const std::vector<int> during = allowed_processors();
   machine_id_spawn_bind_end(&saved);
   *after = allowed_processors();
@@ -79,4 +79,4 @@ TEST_F(spawn_binding_test, of_unknown_kinds_takes_processor_0) {
 }  // namespace
 
 // The system's kinds, as each test sets them.
-extern "C" const machine_id_kinds* machine_id_kinds_of_system(void) { return &fake_kinds; }
+extern "C" const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t) { return &fake_kinds; }
