@@ -118,6 +118,11 @@ static int child_main(void* argument) {
   _exit(127);
 }
 
+/* AddressSanitizer's, defined only in a program built with it: the
+   child's frames leave their red zones marked on its stack, which this
+   thread's later frames reuse once the child has gone. */
+void __asan_unpoison_memory_region(void const volatile* address, size_t size) __attribute__((weak));
+
 /* Clones child_main with these flags; the child's pid, or -1 (errno set). */
 static pid_t clone_child(child_plan* plan, int flags, int* watch) {
   /* The stack grows down on every architecture Linux builds this for but
@@ -126,7 +131,10 @@ static pid_t clone_child(child_plan* plan, int flags, int* watch) {
     char bytes[child_stack_size];
     long double aligned; /* the strictest alignment a call needs */
   } stack;
-  return clone(child_main, stack.bytes + sizeof stack.bytes, flags, plan, watch, NULL, NULL);
+  const pid_t pid =
+      clone(child_main, stack.bytes + sizeof stack.bytes, flags, plan, watch, NULL, NULL);
+  if (__asan_unpoison_memory_region) __asan_unpoison_memory_region(stack.bytes, sizeof stack.bytes);
+  return pid;
 }
 
 /* Starts the child (every signal blocked in this thread, so that no

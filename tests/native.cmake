@@ -68,7 +68,7 @@ add_executable(spawn-setup-macos-test
   unit/spawn_setup_macos_test.cpp "${PROJECT_SOURCE_DIR}/caller/spawn_setup_macos.c")
 target_include_directories(spawn-setup-macos-test BEFORE PRIVATE
   support/macos_spawn "${PROJECT_SOURCE_DIR}/caller")
-target_link_libraries(spawn-setup-macos-test PRIVATE GTest::gtest_main)
+target_link_libraries(spawn-setup-macos-test PRIVATE machine_id_caller GTest::gtest_main)
 gtest_discover_tests(spawn-setup-macos-test DISCOVERY_MODE PRE_TEST)
 
 # The processors a helper is bound to, over fixture sysfs trees.
