@@ -13,14 +13,23 @@ else()
     DESTINATION "${kit_cmake_dir}" FILE machine_id_derived-targets.cmake COMPONENT caller-kit)
 endif()
 
-# What the derived library needs besides the query: libcrypto on Linux, for
-# the package's find_dependency (kit.cmake configures the package's file
-# after this) and the .pc file's Requires.
+# What the derived library needs besides the query, for the package's
+# find_dependency (kit.cmake configures the package's file after this) and
+# the .pc file. On Linux no crypto library at link time, Nettle being loaded
+# on the first derivation, but the loader's interface and threads (the
+# CMake package's target carries both itself); a static kit's library,
+# whose Nettle is linked in, names Nettle too.
 set(kit_derived_dependency "")
 set(kit_derived_pc_requires "")
+set(kit_derived_pc_libs "")
 if(NOT WIN32 AND NOT APPLE)
-  set(kit_derived_dependency "find_dependency(OpenSSL COMPONENTS Crypto)")
-  set(kit_derived_pc_requires " libcrypto")
+  foreach(library IN LISTS CMAKE_DL_LIBS)
+    string(APPEND kit_derived_pc_libs " -l${library}")
+  endforeach()
+  string(APPEND kit_derived_pc_libs " -pthread")
+  if(MACHINE_ID_STATIC)
+    set(kit_derived_pc_requires " nettle")
+  endif()
 endif()
 file(RELATIVE_PATH kit_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" kit_pc_to_prefix "${kit_pc_to_prefix}")

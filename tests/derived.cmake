@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Tests of the derived identifier, in each tree: the system's HMAC-SHA256
 # through the crypto seam against RFC 4231's vectors (natively and under
-# Wine); the derived identifier of the real helpers against Python's hmac
-# over the raw identifier read in the same run; in-process, a known vector
-# through a helper, the statuses, and the wipe behind a recording fake; on
-# macOS, what the library's slices import.
+# Wine); no crypto library in the process before the first derivation; the
+# derived identifier of the real helpers against Python's hmac over the raw
+# identifier read in the same run; in-process, a known vector through a
+# helper, the statuses, and the wipe behind a recording fake; on macOS, what
+# the library's slices import.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw.
@@ -32,16 +33,17 @@ else()
 endif()
 
 # The macOS crypto source compiled on this host against the stand-in's
-# CommonCrypto declarations, its CCHmac and memset_s played by OpenSSL and
+# CommonCrypto declarations, its CCHmac and memset_s played by Nettle and
 # memset as macOS documents them: the vectors through its own calls. No
 # target of the library's holds it outside a macOS build.
 if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
-  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_library(MACHINE_ID_NETTLE_LIBRARY NAMES nettle)
   add_executable(hmac-vectors-macos unit/hmac_vectors_test.c
     "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
   target_include_directories(hmac-vectors-macos BEFORE PRIVATE
     support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_link_libraries(hmac-vectors-macos PRIVATE OpenSSL::Crypto)
+  target_include_directories(hmac-vectors-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+  target_link_libraries(hmac-vectors-macos PRIVATE "${MACHINE_ID_NETTLE_LIBRARY}")
   add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
 endif()
 
@@ -88,6 +90,16 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+  # No crypto library in the process until the first derivation.
+  add_executable(derived-loading-test query/derived_loading_test.c)
+  target_link_libraries(derived-loading-test PRIVATE machine_id_derived)
+  set(nettle_is loaded)
+  if(MACHINE_ID_STATIC)
+    set(nettle_is linked)
+  endif()
+  add_test(NAME derived.loads-crypto-on-first-use
+    COMMAND derived-loading-test "$<TARGET_FILE:${kit_helper}>" ${nettle_is})
 
   # The recording fake is an object of the program's own: the archive's
   # crypto source is never taken.
