@@ -6,9 +6,9 @@
    program sends to its server in place of the raw text. HMAC-SHA256 keyed by
    the identifier's bytes as the helper wrote them, over the application's
    id, as 64 lower-case hex digits, computed by the system's own crypto (CNG
-   on Windows, CommonCrypto on macOS, GNU Nettle's libnettle.so.8 on Linux,
-   loaded by the first derivation, or linked in by a fully static build,
-   so that a program that never derives loads no crypto library). The raw
+   on Windows, CommonCrypto on macOS, GNU Nettle on Linux: its code linked
+   in, or with MACHINE_ID_NETTLE=loaded libnettle.so.8 loaded by the first
+   derivation; no crypto library is loaded before one). The raw
    identifier never leaves the call and is cleared from memory on every
    path. Link machine_id_derived, which brings machine_id_query. */
 

@@ -91,15 +91,27 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
-  # No crypto library in the process until the first derivation.
-  add_executable(derived-loading-test query/derived_loading_test.c)
-  target_link_libraries(derived-loading-test PRIVATE machine_id_derived)
-  set(nettle_is loaded)
-  if(MACHINE_ID_STATIC)
-    set(nettle_is linked)
-  endif()
-  add_test(NAME derived.loads-crypto-on-first-use
-    COMMAND derived-loading-test "$<TARGET_FILE:${kit_helper}>" ${nettle_is})
+  # Both ways of having Nettle, whichever this tree's library takes: the
+  # vectors through each, and no crypto library in the process until the
+  # first derivation (Nettle there after it only where it is loaded). The
+  # program's own provider object keeps the archive's out.
+  foreach(nettle IN ITEMS linked loaded)
+    foreach(test IN ITEMS hmac-vectors derived-loading-test)
+      set(source unit/hmac_vectors_test.c)
+      if(test STREQUAL "derived-loading-test")
+        set(source query/derived_loading_test.c)
+      endif()
+      add_executable(${test}-${nettle} ${source}
+        "${PROJECT_SOURCE_DIR}/caller/nettle_${nettle}_linux.c")
+      target_include_directories(${test}-${nettle} PRIVATE
+        "${PROJECT_SOURCE_DIR}/caller" "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+      target_link_libraries(${test}-${nettle} PRIVATE machine_id_derived ${CMAKE_DL_LIBS})
+      target_link_options(${test}-${nettle} PRIVATE -pthread)
+    endforeach()
+    add_test(NAME derived.hmac-vectors.nettle-${nettle} COMMAND hmac-vectors-${nettle})
+    add_test(NAME derived.loads-crypto-on-first-use.nettle-${nettle}
+      COMMAND derived-loading-test-${nettle} "$<TARGET_FILE:${kit_helper}>" ${nettle})
+  endforeach()
 
   # The recording fake is an object of the program's own: the archive's
   # crypto source is never taken.
