@@ -5,6 +5,9 @@
    each thing the library does (or once did) added in turn, to show where
    the time goes.
    First unpinned, then with the process bound to its first processor.
+   Before any of it, the first raw and the first derived call of the
+   process, timed once each; after it, the derived call against the raw
+   one in interleaved rounds (steady state).
    usage: query-bench HELPER-PATH ROUNDS */
 
 #define WIN32_LEAN_AND_MEAN
@@ -16,6 +19,7 @@
 #include <windows.h>
 
 #include "machine_id_caller.h"
+#include "machine_id_derived.h"
 #include "machine_id_query.h"
 #include "stats.h"
 
@@ -186,6 +190,12 @@ static int library_call(void) {
   char out[room];
   return machine_id_query_w(helper, out, sizeof out, 10000) == machine_id_read;
 }
+static int derived_call(void) {
+  static const char app[] = "com.example.licence-server";
+  char out[machine_id_derived_capacity];
+  return machine_id_query_derived_w(helper, app, sizeof app - 1, out, sizeof out, 10000) ==
+         machine_id_read;
+}
 static int fresh_challenge(void) {
   int32_t challenge = 0;
   return machine_id_fresh_challenge(&challenge);
@@ -202,6 +212,17 @@ int wmain(int argc, wchar_t** argv) {
            (long)machine_id_response(challenge));
   const int rounds = _wtoi(argv[2]);
   _setmode(_fileno(stdout), _O_BINARY);
+  /* The process's first calls, before anything else has used CNG's HMAC. */
+  double start = now_us();
+  if (!library_call()) return 1;
+  const double first_raw = now_us() - start;
+  start = now_us();
+  if (!derived_call()) return 1;
+  const double first_derived = now_us() - start;
+  printf(
+      "\nThe first calls in this process, one each: machine_id_query_w %.0f µs, then "
+      "machine_id_query_derived_w %.0f µs (%.3f × the raw call)\n",
+      first_raw, first_derived, first_derived / first_raw);
   const bench_call calls[] = {
       {"floor: CreateProcessW, ReadFile, WaitForSingleObject", floor_call},
       {"floor, started suspended", floor_suspended},
@@ -228,5 +249,11 @@ int wmain(int argc, wchar_t** argv) {
     puts("|---|---:|---:|---:|---:|");
     if (!bench_run(calls, count, rounds, now_us)) return 1;
   }
-  return 0;
+  const bench_call derived[] = {{"machine_id_query_w (the floor here)", library_call},
+                                {"machine_id_query_derived_w", derived_call}};
+  printf("\nThe derived call against the raw one, steady state, pinned, %d interleaved rounds\n\n",
+         rounds);
+  puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+  puts("|---|---:|---:|---:|---:|");
+  return bench_run(derived, 2, rounds, now_us) ? 0 : 1;
 }
