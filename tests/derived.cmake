@@ -85,6 +85,10 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   foreach(helper cpu-fingerprint platform-uuid)
     add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
   endforeach()
+  # What machine-id loads, with and without --app, as the loader tells it.
+  machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
+    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
+    "-DNETTLE=${MACHINE_ID_NETTLE}")
 
   add_executable(derived-test query/derived_test.cpp)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
@@ -105,7 +109,8 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
         "${PROJECT_SOURCE_DIR}/caller/nettle_${nettle}_linux.c")
       target_include_directories(${test}-${nettle} PRIVATE
         "${PROJECT_SOURCE_DIR}/caller" "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
-      target_link_libraries(${test}-${nettle} PRIVATE machine_id_derived ${CMAKE_DL_LIBS})
+      target_link_libraries(${test}-${nettle} PRIVATE
+        machine_id_derived "${MACHINE_ID_NETTLE_ARCHIVE}" ${CMAKE_DL_LIBS})
       target_link_options(${test}-${nettle} PRIVATE -pthread)
     endforeach()
     add_test(NAME derived.hmac-vectors.nettle-${nettle} COMMAND hmac-vectors-${nettle})
