@@ -5,10 +5,10 @@
    each thing the library does (or once did) added in turn, to show where
    the time goes.
    First unpinned, then with the process bound to its first processor.
-   Before any of it, the first raw and the first derived call of the
-   process, timed once each; after it, the derived call against the raw
-   one in interleaved rounds (steady state).
-   usage: query-bench HELPER-PATH ROUNDS */
+   After it, the derived call against the raw one in interleaved rounds
+   (steady state). With --first, only the process's first raw call and its
+   first derived call, timed once each, for a run of fresh processes.
+   usage: query-bench HELPER-PATH ROUNDS|--first */
 
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
@@ -196,6 +196,16 @@ static int derived_call(void) {
   return machine_id_query_derived_w(helper, app, sizeof app - 1, out, sizeof out, 10000) ==
          machine_id_read;
 }
+/* The process's first raw call and then its first derived one (the first
+   use of CNG's HMAC), each timed once: microseconds of each on one line. */
+static int first_calls(void) {
+  double start = now_us();
+  if (!library_call()) return 1;
+  const double raw = now_us() - start;
+  start = now_us();
+  if (!derived_call()) return 1;
+  return printf("%.0f %.0f\n", raw, now_us() - start) < 0;
+}
 static int fresh_challenge(void) {
   int32_t challenge = 0;
   return machine_id_fresh_challenge(&challenge);
@@ -203,8 +213,9 @@ static int fresh_challenge(void) {
 
 int wmain(int argc, wchar_t** argv) {
   int32_t challenge = 0;
+  const int first_only = argc == 3 && wcscmp(argv[2], L"--first") == 0;
   if (argc != 3 || !machine_id_fresh_challenge(&challenge)) {
-    fputs("usage: query-bench HELPER-PATH ROUNDS\n", stderr);
+    fputs("usage: query-bench HELPER-PATH ROUNDS|--first\n", stderr);
     return 2;
   }
   wcsncpy(helper, argv[1], room - 1);
@@ -212,17 +223,7 @@ int wmain(int argc, wchar_t** argv) {
            (long)machine_id_response(challenge));
   const int rounds = _wtoi(argv[2]);
   _setmode(_fileno(stdout), _O_BINARY);
-  /* The process's first calls, before anything else has used CNG's HMAC. */
-  double start = now_us();
-  if (!library_call()) return 1;
-  const double first_raw = now_us() - start;
-  start = now_us();
-  if (!derived_call()) return 1;
-  const double first_derived = now_us() - start;
-  printf(
-      "\nThe first calls in this process, one each: machine_id_query_w %.0f µs, then "
-      "machine_id_query_derived_w %.0f µs (%.3f × the raw call)\n",
-      first_raw, first_derived, first_derived / first_raw);
+  if (first_only) return first_calls();
   const bench_call calls[] = {
       {"floor: CreateProcessW, ReadFile, WaitForSingleObject", floor_call},
       {"floor, started suspended", floor_suspended},
