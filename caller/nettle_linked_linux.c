@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    Nettle's code linked into the program, from its archive (the default):
    nothing to load, no cost until a derivation but Nettle's own start-up
-   (its choice of SHA-256 code for the processor), and the functions
+   (its choice of code for the processor: a few cpuid queries), and the functions
    checked against nettle/hmac.h's declarations by the compiler. */
 
 #include <nettle/hmac.h>
