@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT
    Nettle's code linked into the program, from its archive (the default):
    nothing to load, no cost until a derivation but Nettle's own start-up
-   (its choice of code for the processor: a few cpuid queries), and the functions
-   checked against nettle/hmac.h's declarations by the compiler. */
+   (its choice of code for the processor: a few cpuid queries), and the
+   functions checked against nettle/hmac.h's declarations by the compiler. */
 
 #include <nettle/hmac.h>
 
