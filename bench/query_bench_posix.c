@@ -5,7 +5,10 @@
    spawning thread's first processor), in interleaved rounds: unpinned,
    with processor 0 busy with other work, and pinned to one processor; and
    calls a second from 1, 4 and 16 threads calling at once, in interleaved
-   rounds too, also written to PLOT-DATA for the plot.
+   rounds too, also written to PLOT-DATA for the plot (each thread count
+   making at least 200 calls a round, so that one thread's row is steady);
+   and the derived call against the raw one, after both have run (Nettle
+   loaded), in interleaved rounds.
    usage: query-bench HELPER-PATH ROUNDS PLOT-DATA */
 
 #define _GNU_SOURCE
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include "machine_id_caller.h"
+#include "machine_id_derived.h"
 #include "machine_id_query.h"
 #include "stats.h"
 
@@ -79,10 +83,22 @@ static int library_call(void) {
   return machine_id_query(helper, out, sizeof out, 10000) == machine_id_read;
 }
 
-enum { most_threads = 16, calls_per_thread = 25, throughput_rounds = 9 };
+static int derived_call(void) {
+  static const char app[] = "com.example.licence-server";
+  char out[machine_id_derived_capacity];
+  return machine_id_query_derived(helper, app, sizeof app - 1, out, sizeof out, 10000) ==
+         machine_id_read;
+}
+
+enum {
+  most_threads = 16,
+  least_calls_per_thread = 25,
+  calls_per_round = 200,
+  throughput_rounds = 15
+};
 
 static int (*batch_call)(void);
-static int batch_threads;
+static int batch_threads, calls_per_thread;
 
 static void* call_repeatedly(void* call) {
   int (*run)(void) = *(int (**)(void))call;
@@ -181,8 +197,9 @@ int main(int argc, char** argv) {
   if (!busy_ran) return 1;
 
   printf(
-      "\nCalls a second from threads calling at once, %d calls a thread, %d interleaved rounds\n\n",
-      calls_per_thread, throughput_rounds);
+      "\nCalls a second from threads calling at once, %d calls a round (at least %d a thread), %d "
+      "interleaved rounds\n\n",
+      calls_per_round, least_calls_per_thread, throughput_rounds);
   puts(
       "| threads | floor calls/s | floor bound to one processor calls/s | machine_id_query calls/s "
       "| "
@@ -194,6 +211,8 @@ int main(int argc, char** argv) {
   const int thread_counts[] = {1, 4, 16};
   for (int t = 0; t < 3; ++t) {
     batch_threads = thread_counts[t];
+    calls_per_thread = calls_per_round / batch_threads;
+    if (calls_per_thread < least_calls_per_thread) calls_per_thread = least_calls_per_thread;
     bench_summary s[3];
     if (!bench_measure(batches, 3, throughput_rounds, now_us, s)) return 1;
     const double calls_made = (double)batch_threads * calls_per_thread;
@@ -207,7 +226,16 @@ int main(int argc, char** argv) {
   }
   fclose(plot);
 
+  /* The derived call against the raw one, steady: the rounds' warm-up
+     makes the first derivation, and Nettle's loading, before any is timed. */
+  const bench_call derived[] = {{"machine_id_query (the floor here)", library_call},
+                                {"machine_id_query_derived", derived_call}};
+  table_head("The derived call against the raw one, steady state, unpinned", rounds);
+  if (!bench_run(derived, 2, rounds, now_us)) return 1;
+
   pin_to_first_processor();
   table_head("Pinned to one processor", rounds);
-  return bench_run(calls, 2, rounds, now_us) ? 0 : 1;
+  if (!bench_run(calls, 2, rounds, now_us)) return 1;
+  table_head("The derived call against the raw one, steady state, pinned to one processor", rounds);
+  return bench_run(derived, 2, rounds, now_us) ? 0 : 1;
 }

@@ -5,7 +5,10 @@
    each thing the library does (or once did) added in turn, to show where
    the time goes.
    First unpinned, then with the process bound to its first processor.
-   usage: query-bench HELPER-PATH ROUNDS */
+   After it, the derived call against the raw one in interleaved rounds
+   (steady state). With --first, only the process's first raw call and its
+   first derived call, timed once each, for a run of fresh processes.
+   usage: query-bench HELPER-PATH ROUNDS|--first */
 
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
@@ -16,6 +19,7 @@
 #include <windows.h>
 
 #include "machine_id_caller.h"
+#include "machine_id_derived.h"
 #include "machine_id_query.h"
 #include "stats.h"
 
@@ -186,6 +190,22 @@ static int library_call(void) {
   char out[room];
   return machine_id_query_w(helper, out, sizeof out, 10000) == machine_id_read;
 }
+static int derived_call(void) {
+  static const char app[] = "com.example.licence-server";
+  char out[machine_id_derived_capacity];
+  return machine_id_query_derived_w(helper, app, sizeof app - 1, out, sizeof out, 10000) ==
+         machine_id_read;
+}
+/* The process's first raw call and then its first derived one (the first
+   use of CNG's HMAC), each timed once: microseconds of each on one line. */
+static int first_calls(void) {
+  double start = now_us();
+  if (!library_call()) return 1;
+  const double raw = now_us() - start;
+  start = now_us();
+  if (!derived_call()) return 1;
+  return printf("%.0f %.0f\n", raw, now_us() - start) < 0;
+}
 static int fresh_challenge(void) {
   int32_t challenge = 0;
   return machine_id_fresh_challenge(&challenge);
@@ -193,8 +213,9 @@ static int fresh_challenge(void) {
 
 int wmain(int argc, wchar_t** argv) {
   int32_t challenge = 0;
+  const int first_only = argc == 3 && wcscmp(argv[2], L"--first") == 0;
   if (argc != 3 || !machine_id_fresh_challenge(&challenge)) {
-    fputs("usage: query-bench HELPER-PATH ROUNDS\n", stderr);
+    fputs("usage: query-bench HELPER-PATH ROUNDS|--first\n", stderr);
     return 2;
   }
   wcsncpy(helper, argv[1], room - 1);
@@ -202,6 +223,7 @@ int wmain(int argc, wchar_t** argv) {
            (long)machine_id_response(challenge));
   const int rounds = _wtoi(argv[2]);
   _setmode(_fileno(stdout), _O_BINARY);
+  if (first_only) return first_calls();
   const bench_call calls[] = {
       {"floor: CreateProcessW, ReadFile, WaitForSingleObject", floor_call},
       {"floor, started suspended", floor_suspended},
@@ -228,5 +250,11 @@ int wmain(int argc, wchar_t** argv) {
     puts("|---|---:|---:|---:|---:|");
     if (!bench_run(calls, count, rounds, now_us)) return 1;
   }
-  return 0;
+  const bench_call derived[] = {{"machine_id_query_w (the floor here)", library_call},
+                                {"machine_id_query_derived_w", derived_call}};
+  printf("\nThe derived call against the raw one, steady state, pinned, %d interleaved rounds\n\n",
+         rounds);
+  puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+  puts("|---|---:|---:|---:|---:|");
+  return bench_run(derived, 2, rounds, now_us) ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The derived identifier: a library of its own beside machine_id_query, so
-# that only a program that derives links the system's crypto (OpenSSL's
-# libcrypto on Linux; CNG and CommonCrypto are in what the query links).
-# One crypto source per platform; the build picks it.
+# that only a program that derives reaches the system's crypto (CNG and
+# CommonCrypto are in what the query links; on Linux GNU Nettle, its code
+# linked in, or loaded on the first derivation). One crypto source per
+# platform; the build picks it. This file is the one place that says which
+# sources the derived library has and what it links.
 if(MACHINE_ID_MACOS_UNIVERSAL)
   machine_id_macos_slices(machine_id_derived STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_derived
     SOURCES machine_id_derived.c crypto_macos.c LINK machine_id_query-<arch>)
@@ -23,15 +25,25 @@ if(WIN32)
 elseif(APPLE)
   set(derived_platform_sources crypto_macos.c)
 else()
-  # libcrypto looked up by hand, not by FindOpenSSL, so that inside another
-  # project only prefixed entries reach its cache.
-  find_path(MACHINE_ID_LIBCRYPTO_INCLUDE_DIR openssl/hmac.h)
-  find_library(MACHINE_ID_LIBCRYPTO NAMES crypto)
-  if(NOT MACHINE_ID_LIBCRYPTO_INCLUDE_DIR OR NOT MACHINE_ID_LIBCRYPTO)
-    message(FATAL_ERROR "The derived identifier needs OpenSSL's libcrypto and its headers "
-      "(Debian: libssl-dev); found: '${MACHINE_ID_LIBCRYPTO}', '${MACHINE_ID_LIBCRYPTO_INCLUDE_DIR}'")
+  # Loaded (the default): libnettle.so.8 opened by the first derivation, so
+  # that no program carries Nettle's code and its licence (LGPL or GPL)
+  # unasked, at the cost of Nettle's loading then. Linked: Nettle's archive
+  # in the program, no library to load, a derivation at the raw query's cost.
+  set(MACHINE_ID_NETTLE loaded CACHE STRING
+    "How the derived library has GNU Nettle on Linux: linked (its archive) or loaded (on first use)")
+  set_property(CACHE MACHINE_ID_NETTLE PROPERTY STRINGS linked loaded)
+  if(NOT MACHINE_ID_NETTLE MATCHES "^(linked|loaded)$")
+    message(FATAL_ERROR "MACHINE_ID_NETTLE is linked or loaded, not '${MACHINE_ID_NETTLE}'")
   endif()
-  set(derived_platform_sources crypto_linux.c)
+  # Looked up by hand, not by pkg-config's module, so that inside another
+  # project only prefixed entries reach its cache.
+  find_path(MACHINE_ID_NETTLE_INCLUDE_DIR nettle/hmac.h)
+  find_library(MACHINE_ID_NETTLE_ARCHIVE NAMES libnettle.a)
+  if(NOT MACHINE_ID_NETTLE_INCLUDE_DIR OR NOT MACHINE_ID_NETTLE_ARCHIVE)
+    message(FATAL_ERROR "The derived identifier needs GNU Nettle's headers and archive "
+      "(Debian: nettle-dev); found: '${MACHINE_ID_NETTLE_INCLUDE_DIR}', '${MACHINE_ID_NETTLE_ARCHIVE}'")
+  endif()
+  set(derived_platform_sources crypto_linux.c nettle_${MACHINE_ID_NETTLE}_linux.c)
 endif()
 
 add_library(machine_id_derived STATIC machine_id_derived.c ${derived_platform_sources})
@@ -43,10 +55,19 @@ if(WIN32)
 elseif(APPLE)
   macos_caller_minimum(machine_id_derived)
 else()
-  # The installed kit's package finds libcrypto as OpenSSL::Crypto.
-  target_include_directories(machine_id_derived PRIVATE "${MACHINE_ID_LIBCRYPTO_INCLUDE_DIR}")
-  target_link_libraries(machine_id_derived PUBLIC
-    "$<BUILD_INTERFACE:${MACHINE_ID_LIBCRYPTO}>" "$<INSTALL_INTERFACE:OpenSSL::Crypto>")
+  # Linked: Nettle's archive by its file name, which a plain -lnettle would
+  # turn into the shared library, loaded at every start. Loaded: the
+  # dynamic loader's interface and pthread_once (-pthread, not FindThreads,
+  # whose entries would reach a parent project's cache).
+  target_include_directories(machine_id_derived PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+  if(MACHINE_ID_NETTLE STREQUAL "linked")
+    target_link_libraries(machine_id_derived PUBLIC
+      "$<BUILD_INTERFACE:${MACHINE_ID_NETTLE_ARCHIVE}>" "$<INSTALL_INTERFACE:-l:libnettle.a>")
+  else()
+    target_compile_options(machine_id_derived PRIVATE -pthread)
+    target_link_options(machine_id_derived PUBLIC -pthread)
+    target_link_libraries(machine_id_derived PUBLIC ${CMAKE_DL_LIBS})
+  endif()
 endif()
 
 if(MACHINE_ID_INSTALL_KIT)

@@ -13,14 +13,20 @@ else()
     DESTINATION "${kit_cmake_dir}" FILE machine_id_derived-targets.cmake COMPONENT caller-kit)
 endif()
 
-# What the derived library needs besides the query: libcrypto on Linux, for
-# the package's find_dependency (kit.cmake configures the package's file
-# after this) and the .pc file's Requires.
-set(kit_derived_dependency "")
-set(kit_derived_pc_requires "")
+# What the derived library needs besides the query, for the .pc file (the
+# CMake package's target carries it itself): on Linux Nettle's archive,
+# by its file name, where it is linked in; the loader's library and
+# threads where it is loaded on the first derivation.
+set(kit_derived_pc_libs "")
 if(NOT WIN32 AND NOT APPLE)
-  set(kit_derived_dependency "find_dependency(OpenSSL COMPONENTS Crypto)")
-  set(kit_derived_pc_requires " libcrypto")
+  if(MACHINE_ID_NETTLE STREQUAL "linked")
+    set(kit_derived_pc_libs " -l:libnettle.a")
+  else()
+    foreach(library IN LISTS CMAKE_DL_LIBS)
+      string(APPEND kit_derived_pc_libs " -l${library}")
+    endforeach()
+    string(APPEND kit_derived_pc_libs " -pthread")
+  endif()
 endif()
 file(RELATIVE_PATH kit_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" kit_pc_to_prefix "${kit_pc_to_prefix}")

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Tests of the derived identifier, in each tree: the system's HMAC-SHA256
 # through the crypto seam against RFC 4231's vectors (natively and under
-# Wine); the derived identifier of the real helpers against Python's hmac
-# over the raw identifier read in the same run; in-process, a known vector
-# through a helper, the statuses, and the wipe behind a recording fake; on
-# macOS, what the library's slices import.
+# Wine); no crypto library in the process before the first derivation; the
+# derived identifier of the real helpers against Python's hmac over the raw
+# identifier read in the same run; in-process, a known vector through a
+# helper, the statuses, and the wipe behind a recording fake; on macOS, what
+# the library's slices import.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw.
@@ -36,22 +37,24 @@ else()
 endif()
 
 # The macOS crypto source compiled on this host against the stand-in's
-# CommonCrypto declarations, its CCHmac and memset_s played by OpenSSL and
+# CommonCrypto declarations, its CCHmac and memset_s played by Nettle and
 # memset as macOS documents them: the vectors through its own calls. No
 # target of the library's holds it outside a macOS build.
 if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
-  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_library(MACHINE_ID_NETTLE_LIBRARY NAMES nettle)
   add_executable(hmac-vectors-macos unit/hmac_vectors_test.c
     "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
   target_include_directories(hmac-vectors-macos BEFORE PRIVATE
     support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_link_libraries(hmac-vectors-macos PRIVATE OpenSSL::Crypto)
+  target_include_directories(hmac-vectors-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+  target_link_libraries(hmac-vectors-macos PRIVATE "${MACHINE_ID_NETTLE_LIBRARY}")
   add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
   add_executable(wipe-check-macos unit/wipe_test.c
     "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
   target_include_directories(wipe-check-macos BEFORE PRIVATE
     support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_link_libraries(wipe-check-macos PRIVATE OpenSSL::Crypto)
+  target_include_directories(wipe-check-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+  target_link_libraries(wipe-check-macos PRIVATE "${MACHINE_ID_NETTLE_LIBRARY}")
   add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
 endif()
 
@@ -95,11 +98,38 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   foreach(helper cpu-fingerprint platform-uuid)
     add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
   endforeach()
+  # What machine-id loads, with and without --app, as the loader tells it.
+  machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
+    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
+    "-DNETTLE=${MACHINE_ID_NETTLE}")
 
   add_executable(derived-test query/derived_test.cpp)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+  # Both ways of having Nettle, whichever this tree's library takes: the
+  # vectors through each, and no crypto library in the process until the
+  # first derivation (Nettle there after it only where it is loaded). The
+  # program's own provider object keeps the archive's out.
+  foreach(nettle IN ITEMS linked loaded)
+    foreach(test IN ITEMS hmac-vectors derived-loading-test)
+      set(source unit/hmac_vectors_test.c)
+      if(test STREQUAL "derived-loading-test")
+        set(source query/derived_loading_test.c)
+      endif()
+      add_executable(${test}-${nettle} ${source}
+        "${PROJECT_SOURCE_DIR}/caller/nettle_${nettle}_linux.c")
+      target_include_directories(${test}-${nettle} PRIVATE
+        "${PROJECT_SOURCE_DIR}/caller" "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+      target_link_libraries(${test}-${nettle} PRIVATE
+        machine_id_derived "${MACHINE_ID_NETTLE_ARCHIVE}" ${CMAKE_DL_LIBS})
+      target_link_options(${test}-${nettle} PRIVATE -pthread)
+    endforeach()
+    add_test(NAME derived.hmac-vectors.nettle-${nettle} COMMAND hmac-vectors-${nettle})
+    add_test(NAME derived.loads-crypto-on-first-use.nettle-${nettle}
+      COMMAND derived-loading-test-${nettle} "$<TARGET_FILE:${kit_helper}>" ${nettle})
+  endforeach()
 
   # The recording fake is an object of the program's own: the archive's
   # crypto source is never taken.

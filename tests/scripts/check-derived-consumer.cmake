@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # An integrator's program that derives (tests/consumer/consumer_derived.c),
 # built against the installed and moved kit through find_package with the
 # derived component and through pkg-config's machine_id_derived (the system's
-# own .pc files still found, for libcrypto), must print what machine-id --app
+# own .pc files still found), must print what machine-id --app
 # prints.
 #   -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder -DGENERATOR=
 #   -DC_COMPILER= -DPKG_CONFIG= -DHELPER= -DREFERENCE=machine-id
