@@ -49,44 +49,118 @@ int machine_id_spawn_above_standard(int fd) {
   return moved;
 }
 
-/* The helper as the library holds it: its process ID, and a descriptor
-   bound to it for good where the system has one (else -1); by_pid once the
-   system has been found unable to wait through that descriptor; gone once
-   it is known to have been reaped by someone else. */
-typedef struct child {
-  pid_t pid;
-  int watch;
-  int by_pid;
-  int gone;
-} child;
-
 typedef enum child_state {
   child_running, /* still the library's child, not ended */
   child_ended,   /* ended and not yet reaped: its zombie keeps the pid and group id */
   child_gone     /* reaped by someone else: nothing may be sent to that pid */
 } child_state;
 
-/* How the helper stands, without reaping it; info says how it ended. */
-static child_state look(child* helper, siginfo_t* info) {
-  const int options = WEXITED | WNOHANG | WNOWAIT;
+/* The helper as the library holds it, chosen once at its start: by a
+   descriptor bound to it for good (watch) where the system gives one, else
+   by its process ID alone (watch -1). state is what the library last
+   learnt of it; wait_by_number once the system has been found unable to
+   wait through the descriptor (Linux 5.2 and 5.3, or a filter), which then
+   still signals it and tells of its end to poll.
+
+   Every signal below goes through holder_signal, and every waitid through
+   holder_wait, which keep the one rule: never signal what the library does
+   not provably hold; already reaped: send nothing.
+   - The descriptor names the helper alone for as long as it is open: a
+     signal through it cannot reach another process, and fails with ESRCH
+     once someone else has reaped the helper (then child_gone). It names
+     the helper's group even after that (Linux 6.9).
+   - The number names the helper only while it is unreaped, as the
+     library's last look found it: SIGCHLD is blocked in this thread from
+     the spawn until the reaping, so that no handler here can have reaped
+     it since (another thread that reaps every child could; only the
+     descriptor is proof against that). Once it is child_gone, nothing is
+     sent or waited for by number (another process may have taken it); the
+     group's ID, only while the helper holds it (running, or a zombie). */
+typedef struct holder {
+  pid_t pid;
+  int watch;
+  int wait_by_number;
+  child_state state;
+} holder;
+
+/* Whether the helper is waited for through its descriptor. */
+static int waits_by_watch(const holder* helper) {
+  return helper->watch >= 0 && !helper->wait_by_number;
+}
+
+/* waitid on the helper with these options, through the descriptor unless
+   the system cannot wait through one, again when interrupted; 0 once it
+   has waited, else the error. */
+static int holder_wait(const holder* helper, siginfo_t* info, int options) {
   for (;;) {
     memset(info, 0, sizeof *info);
-    if (helper->gone) return child_gone;
-    const int by_watch = helper->watch >= 0 && !helper->by_pid;
-    const int looked = by_watch ? machine_id_spawn_watch_wait(helper->watch, info, options)
-                                : waitid(P_PID, (id_t)helper->pid, info, options);
-    if (looked == 0) return info->si_pid == 0 ? child_running : child_ended;
-    if (errno == EINTR) continue;
-    /* Only "no such child" says someone else reaped it. A system that can
-       hold a child by descriptor but not wait through one (Linux 5.2 and
-       5.3, or a filter) is asked by process ID, as where there is no descriptor. */
-    if (by_watch && errno != ECHILD) {
-      helper->by_pid = 1;
-      continue;
-    }
-    helper->gone = 1;
-    return child_gone;
+    const int waited = waits_by_watch(helper)
+                           ? machine_id_spawn_watch_wait(helper->watch, info, options)
+                           : waitid(P_PID, (id_t)helper->pid, info, options);
+    const int error = waited == 0 ? 0 : errno;
+    if (error != EINTR) return error;
   }
+}
+
+/* Sends signal to the helper alone, or (group) to its process group, as
+   the rule above allows; 1 if sent. Through the descriptor first; by
+   number only where there is none or it may not signal (a filter refuses
+   it; a helper that made itself another user's refuses the number too). */
+static int holder_signal(holder* helper, int signal, int group) {
+  if (helper->watch >= 0) {
+    const int sent = group ? machine_id_spawn_watch_signal_group(helper->watch, signal)
+                           : machine_id_spawn_watch_signal(helper->watch, signal);
+    if (sent) return 1;
+    /* ESRCH: the helper reaped elsewhere, or its group left empty. */
+    const int none_there = errno == ESRCH;
+    if (none_there && !group) helper->state = child_gone;
+    if (none_there) return 0;
+  }
+  if (helper->state == child_gone) return 0;
+  return kill(group ? -helper->pid : helper->pid, signal) == 0;
+}
+
+/* After a waitid on the helper failed with error (not EINTR): whether to
+   wait again, by number, because the system cannot wait through the
+   descriptor (Linux 5.2 and 5.3, or a filter); else, "no such child" or
+   nothing left to try, the helper is taken for reaped by someone else. */
+static int wait_again(holder* helper, int error) {
+  if (error != ECHILD && waits_by_watch(helper)) {
+    helper->wait_by_number = 1;
+    return 1;
+  }
+  helper->state = child_gone;
+  return 0;
+}
+
+/* How the helper stands, without reaping it (kept in state); info says how
+   it ended. */
+static child_state look(holder* helper, siginfo_t* info) {
+  memset(info, 0, sizeof *info);
+  while (helper->state != child_gone) {
+    const int error = holder_wait(helper, info, WEXITED | WNOHANG | WNOWAIT);
+    if (error == 0) {
+      helper->state = info->si_pid == 0 ? child_running : child_ended;
+      return helper->state;
+    }
+    (void)wait_again(helper, error);
+  }
+  return child_gone;
+}
+
+/* Reaps the ended helper, unless someone else has. */
+static void reap(holder* helper) {
+  siginfo_t reaped;
+  while (helper->state != child_gone) {
+    const int error = holder_wait(helper, &reaped, WEXITED);
+    if (error == 0 || !wait_again(helper, error)) return;
+  }
+}
+
+/* Closes the helper's descriptor, if it has one. */
+static void release(holder* helper) {
+  if (helper->watch >= 0) close(helper->watch);
+  helper->watch = -1;
 }
 
 /* Sleeps about ns nanoseconds, never past deadline; 0 once it has passed. */
@@ -99,76 +173,31 @@ static int pause_before(uint64_t deadline, long ns) {
   return 1;
 }
 
-/* Sends SIGKILL to the helper alone, known to be the library's child by the
-   look just made; 1 if sent. Through the watch descriptor where there is
-   one: its ESRCH says someone else has reaped the helper since (gone is set),
-   and nothing goes out by number then. By number where there is none, or
-   the descriptor may not signal (a filter refuses it; a helper that made
-   itself another user's refuses the number too): SIGCHLD is blocked in
-   this thread, so no handler here can have reaped it since the look. */
-static int kill_helper(const child* helper, int* gone) {
-  if (helper->watch >= 0 && machine_id_spawn_watch_signal(helper->watch, SIGKILL)) return 1;
-  if (helper->watch >= 0 && errno == ESRCH) {
-    *gone = 1;
-    return 0;
-  }
-  return kill(helper->pid, SIGKILL) == 0;
-}
-
 /* Waits, without reaping it, for the end of the helper just killed: known
    to be the library's child until it is reaped. */
-static void await_killed(const child* helper, siginfo_t* info) {
-  if (helper->watch >= 0) {
-    struct pollfd ended = {helper->watch, POLLIN, 0};
-    while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
-    }
+static void await_killed(const holder* helper, siginfo_t* info) {
+  if (helper->watch < 0) {
+    (void)holder_wait(helper, info, WEXITED | WNOWAIT);
     return;
   }
-  while (waitid(P_PID, (id_t)helper->pid, info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  struct pollfd ended = {helper->watch, POLLIN, 0};
+  while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
   }
 }
 
-/* Kills what the ended helper left in its group. The descriptor names the
-   helper's own group even once the helper is reaped (Linux 6.9); by number
-   only while its zombie, unreaped since the look, holds the group's ID. */
-static void kill_group(const child* helper, child_state state) {
-  if (helper->watch >= 0) {
-    if (machine_id_spawn_watch_signal_group(helper->watch, SIGKILL)) return;
-    if (errno == ESRCH) return; /* no process left in the group */
+/* Ends the helper and what it left in its group, and reaps it; how it
+   ended in info. child_gone when someone else reaped it, child_running
+   when it may not be signalled (it made itself another user's) and is left
+   as it is. */
+static child_state finish(holder* helper, siginfo_t* info) {
+  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0)) {
+    await_killed(helper, info);
+    look(helper, info);
   }
-  if (state == child_ended) kill(-helper->pid, SIGKILL);
-}
-
-/* Reaps the ended helper: through the descriptor where it can wait; by
-   number, a child of the caller's that took the number after another
-   thread reaped the helper would be waited for instead. */
-static void reap(const child* helper) {
-  if (helper->watch >= 0 && !helper->by_pid) {
-    siginfo_t reaped;
-    while (machine_id_spawn_watch_wait(helper->watch, &reaped, WEXITED) != 0 && errno == EINTR) {
-    }
-    return;
-  }
-  while (waitpid(helper->pid, NULL, 0) < 0 && errno == EINTR) {
-  }
-}
-
-/* Ends the helper and its group and reaps it, SIGCHLD blocked in this
-   thread since the helper started (so that only another thread can have
-   reaped it); how it ended in info, child_gone when someone else reaped
-   it, or child_running when it may not be signalled (it made itself
-   another user's) and is left as it is. */
-static child_state finish(child* helper, siginfo_t* info) {
-  child_state state = look(helper, info);
-  if (state == child_running) {
-    int gone = 0;
-    const int killed = kill_helper(helper, &gone);
-    if (!killed && !gone) return child_running;
-    if (killed) await_killed(helper, info);
-    state = killed ? look(helper, info) : child_gone;
-  }
-  if (state != child_running) kill_group(helper, state);
-  if (state == child_ended) reap(helper);
+  const child_state state = helper->state;
+  if (state == child_running) return child_running;
+  (void)holder_signal(helper, SIGKILL, 1);
+  if (state == child_ended) reap(helper); /* how it ended is known from the look */
   return state;
 }
 
@@ -198,7 +227,7 @@ static drained drain(int fd, char* out, size_t capacity, size_t* filled, int unt
 /* Reads the helper's output until the helper has ended (then what the pipe
    holds is all it wrote, whoever else keeps the pipe open) or the deadline,
    told of its end by the watch descriptor. */
-static machine_id_status read_by_watch(const child* helper, int fd, char* out, size_t capacity,
+static machine_id_status read_by_watch(const holder* helper, int fd, char* out, size_t capacity,
                                        size_t* filled, uint64_t deadline) {
   int output_ended = 0;
   for (;;) {
@@ -220,7 +249,7 @@ static machine_id_status read_by_watch(const child* helper, int fd, char* out, s
 
 /* Once the output has ended, looks for the helper's end until the
    deadline: at once and then soon, less and less often. */
-static machine_id_status await_end_by_looking(child* helper, uint64_t deadline) {
+static machine_id_status await_end_by_looking(holder* helper, uint64_t deadline) {
   long pause_ns = 20000;
   siginfo_t info;
   for (;;) {
@@ -234,7 +263,7 @@ static machine_id_status await_end_by_looking(child* helper, uint64_t deadline) 
 /* As read_by_watch, without a watch descriptor: the helper's end is looked
    for between waits, at least every 10 ms, whether or not output goes on
    (a process it left behind may write without pause). */
-static machine_id_status read_by_looking(child* helper, int fd, char* out, size_t capacity,
+static machine_id_status read_by_looking(holder* helper, int fd, char* out, size_t capacity,
                                          size_t* filled, uint64_t deadline) {
   const int slice_ms = 10;
   uint64_t next_look = 0;
@@ -275,7 +304,7 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   fds[0] = machine_id_spawn_above_standard(fds[0]);
   fds[1] = machine_id_spawn_above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
-  child helper = {0, -1, 0, 0};
+  holder helper = {0, -1, 0, child_running};
   const spawn_request request = {file, argv, fds[1], deadline};
   const int piped = fds[0] >= 0 && fds[1] >= 0;
   const machine_id_status started =
@@ -286,6 +315,8 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   if (fds[1] >= 0) close(fds[1]);
   if (started != machine_id_read) {
     if (fds[0] >= 0) close(fds[0]);
+    if (helper.pid > 0) reap(&helper); /* a child that could not become the helper */
+    release(&helper);
     outcome.status = started;
     return outcome;
   }
@@ -296,7 +327,7 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
                        : read_by_looking(&helper, fds[0], out, capacity, &outcome.filled, deadline);
   close(fds[0]);
   const child_state state = finish(&helper, &info);
-  if (helper.watch >= 0) close(helper.watch);
+  release(&helper);
   outcome.reaped_elsewhere = state == child_gone;
   outcome.exited_0 = state == child_ended && info.si_code == CLD_EXITED && info.si_status == 0;
   return outcome;

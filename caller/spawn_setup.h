@@ -47,7 +47,9 @@ int machine_id_spawn_above_standard(int fd);
    descriptor; sets pid, and watch to a descriptor that holds the child from
    its start where the system gives one (else -1). machine_id_read once it
    runs the helper, machine_id_timed_out when the deadline passed first,
-   else machine_id_not_started (and nothing is left running). */
+   else machine_id_not_started: nothing is left running, but a child that
+   could not become the helper is left unreaped, held by pid (> 0) and
+   watch, for the caller to reap (else pid is 0 or less). */
 machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch);
 
 /* macOS: adds to actions or attributes what keeps every descriptor above 2

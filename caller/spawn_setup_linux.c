@@ -161,25 +161,8 @@ machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pi
   *pid = start_child(&plan, watch);
   if (*pid < 0) return machine_id_not_started;
   if (plan.error == 0) return machine_id_read;
-  /* It could not become the helper and has exited: reaped through the
-     pidfd where there is one, which no one else's child can take. */
-  int reaped = 0, gone = 0;
-  if (*watch >= 0) {
-    siginfo_t ended;
-    int waited;
-    while ((waited = machine_id_spawn_watch_wait(*watch, &ended, WEXITED)) != 0 && errno == EINTR) {
-    }
-    reaped = waited == 0;
-    gone = !reaped && errno == ECHILD;
-    close(*watch);
-    *watch = -1;
-  }
-  /* By number where there is no pidfd or it cannot wait (Linux 5.2 and
-     5.3, a filter), unless it says someone else reaped the child. */
-  if (!reaped && !gone) {
-    while (waitpid(*pid, NULL, 0) < 0 && errno == EINTR) {
-    }
-  }
+  /* It could not become the helper and has exited: left, held as it is,
+     for the caller to reap. */
   return machine_id_not_started;
 }
 

@@ -51,5 +51,6 @@ machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pi
     posix_spawn_file_actions_destroy(&actions);
   }
   close(null);
+  if (!started) *pid = 0; /* no child to reap */
   return started ? machine_id_read : machine_id_not_started;
 }
