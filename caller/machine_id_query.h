@@ -103,10 +103,23 @@ typedef enum machine_id_status {
    timeout; a file that is not a regular one leaves them unknown, and the
    helper then runs on processor 0, or the lowest the caller may use).
 
+   The helper starts with exactly the two arguments, stdin and stderr on
+   the null device, every signal at its default and none blocked (on Linux
+   but the C library's own two, 32 and 33), and no other descriptor or
+   handle of the caller's; the environment and the working directory pass
+   on as to any program. On Windows it is started by CreateProcessW with no
+   console, its arguments quoted as msvcrt splits them, and writes into a
+   named pipe whose name carries 128 random bits, so that no other process
+   can take the name first. Its output is read until the helper itself has
+   ended: what it started and left holding the output is not waited for.
+
    Nothing the helper started outlives the call: on POSIX the helper runs in
    a process group of its own, which is killed when the call ends (a process
    that leaves the group, by setsid or setpgid, escapes it); on Windows in a
-   job object closed with the call. No process, descriptor or handle is left
+   job object closed with the call (before Windows 8 a job cannot be put
+   inside another: in a caller that already runs in one the system refuses
+   the helper's, the call goes on without it, and what the helper starts
+   may outlive the call). No process, descriptor or handle is left
    behind. A helper that outruns the call but may not be signalled by the
    caller (one that made itself another user's) is left running, and the
    call returns all the same.
