@@ -102,9 +102,9 @@ typedef enum machine_id_status {
    own within each call's timeout, or GetLogicalProcessorInformationEx; a
    file that is not a regular one leaves them unknown) the helper runs on
    processor 0, or the lowest the caller may use. Where the system refuses
-   that binding (a sandbox that refuses sched_setaffinity or
-   SetProcessAffinityMask) the call returns machine_id_not_started, on
-   every call while the refusal lasts: no helper runs unbound to read
+   the binding, the kinds known or not (a sandbox that refuses
+   sched_setaffinity or SetProcessAffinityMask), the call returns
+   machine_id_not_started, on every call while the refusal lasts: no helper runs unbound to read
    another kind's identifier. Where every processor is of one kind the
    helper is not bound at all, and no refusal matters. On Linux the helper
    binds itself before it starts: the calling thread's binding is never
