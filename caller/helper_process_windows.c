@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    Windows: the helper found beside the calling program, started suspended by
-   CreateProcessW, bound to processor 0's kind and put in a job object before it
-   runs; its stdout on an overlapped named pipe, waited on together with the
+   CreateProcessW, bound as machine_id_kinds_bind rules and put in a job object
+   before it runs; its stdout on an overlapped named pipe, waited on together with the
    process against the deadline; the job, and all that runs in it, ends with
    the call. */
 
@@ -143,39 +143,55 @@ static void job_confinement(machine_id_cpu_set* confined) {
   }
 }
 
-/* Binds the suspended child to the processors machine_id_kinds_choose
-   picks, in the group of the lowest of them; nothing where the system's
-   processors are of one kind. */
-static int bind_to_processor_kind(HANDLE process, HANDLE thread) {
-  const machine_id_kinds* kinds = machine_id_kinds_of_system();
-  if (kinds->count == 1) return 1;
-  machine_id_cpu_set own, confined, chosen;
-  memset(own.bits, 0, sizeof own.bits);
-  const int groups = GetActiveProcessorGroupCount() > 1;
-  if (groups) {
+/* The suspended child to bind, and whether the system has more than one
+   processor group, where a thread is bound within one group. */
+typedef struct child_binding {
+  HANDLE process, thread;
+  int groups;
+} child_binding;
+
+/* The calling thread's processors (its group's, on a system of several
+   groups), and its job's confinement. */
+static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
+  const child_binding* child = context;
+  memset(own->bits, 0, sizeof own->bits);
+  job_confinement(confined);
+  if (child->groups) {
     GROUP_AFFINITY current;
     if (!GetThreadGroupAffinity(GetCurrentThread(), &current) ||
         current.Group >= machine_id_cpu_words) {
       return 0;
     }
-    own.bits[current.Group] = current.Mask;
-  } else {
-    DWORD_PTR allowed = 0, system = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) return 0;
-    own.bits[0] = allowed;
+    own->bits[current.Group] = current.Mask;
+    return 1;
   }
-  job_confinement(&confined);
-  if (!machine_id_kinds_choose(kinds, &confined, &own, &chosen)) return 1;
+  DWORD_PTR allowed = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) return 0;
+  own->bits[0] = allowed;
+  return 1;
+}
+
+/* Binds the child to chosen's processors in the group of the lowest of them. */
+static int bind_child(void* context, const machine_id_cpu_set* chosen) {
+  const child_binding* child = context;
   WORD group = 0;
-  while (chosen.bits[group] == 0) ++group;
-  if (groups) {
+  while (chosen->bits[group] == 0) ++group;
+  if (child->groups) {
     GROUP_AFFINITY affinity;
     ZeroMemory(&affinity, sizeof affinity);
     affinity.Group = group;
-    affinity.Mask = (KAFFINITY)chosen.bits[group];
-    return SetThreadGroupAffinity(thread, &affinity, NULL) != 0;
+    affinity.Mask = (KAFFINITY)chosen->bits[group];
+    return SetThreadGroupAffinity(child->thread, &affinity, NULL) != 0;
   }
-  return SetProcessAffinityMask(process, (DWORD_PTR)chosen.bits[0]) != 0;
+  return SetProcessAffinityMask(child->process, (DWORD_PTR)chosen->bits[0]) != 0;
+}
+
+/* Binds the suspended child as machine_id_kinds_bind rules; 0 where that
+   fails the start. */
+static int bind_to_processor_kind(HANDLE process, HANDLE thread) {
+  child_binding child = {process, thread, GetActiveProcessorGroupCount() > 1};
+  const machine_id_binder binder = {read_binding, bind_child, &child};
+  return machine_id_kinds_bind(machine_id_kinds_of_system(), &binder);
 }
 
 /* Starts the helper suspended with stdout on write_end, stdin and stderr on

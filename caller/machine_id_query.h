@@ -42,7 +42,8 @@ typedef enum machine_id_status {
      identifier on that machine */
   machine_id_refused = 1,
   /* no such helper (for a bare name: none beside the calling program), or
-     it could not be started or bound */
+     it could not be started, or bound where the processors' kinds ask it
+     (see machine_id_query) */
   machine_id_not_started = 2,
   /* it did not end within the timeout and was ended with all it started,
      or left running where the caller may not signal it (it made itself
@@ -88,20 +89,26 @@ typedef enum machine_id_status {
    must be writable by its owner alone: whoever may add files to it, or
    remove and remake it, chooses the helper.
 
-   Where the system's processors are of several kinds (a core type with a
-   last-level cache: the performance and efficiency cores of a hybrid
-   processor), whose identifiers differ, every call's helper runs on
-   processor 0's kind, whatever the caller's own binding, and writes
-   processor 0's identifier; where they are of one kind it is not bound. A
-   caller the system confines (a cpuset, a Windows job's affinity) has it
+   The binding, one rule on every platform. Where the system's processors
+   are of several kinds (a core type with a last-level cache: the
+   performance and efficiency cores of a hybrid processor), whose
+   identifiers differ, every call's helper runs on processor 0's kind,
+   whatever the caller's own binding, and writes processor 0's identifier.
+   A caller the system confines (a cpuset, a Windows job's affinity) has it
    run on the processors of that kind it may use, and confined to none of
    them on the kind of the lowest processor it is confined to, whose
-   identifier it then gets, whatever its own binding. On Linux the helper
+   identifier it then gets, whatever its own binding. Where the kinds are
+   unknown (read once per process, from sysfs on a thread of the library's
+   own within each call's timeout, or GetLogicalProcessorInformationEx; a
+   file that is not a regular one leaves them unknown) the helper runs on
+   processor 0, or the lowest the caller may use. Where the system refuses
+   the binding, the kinds known or not (a sandbox that refuses
+   sched_setaffinity or SetProcessAffinityMask), the call returns
+   machine_id_not_started, on every call while the refusal lasts: no helper runs unbound to read
+   another kind's identifier. Where every processor is of one kind the
+   helper is not bound at all, and no refusal matters. On Linux the helper
    binds itself before it starts: the calling thread's binding is never
-   changed, not even for a moment. The kinds are read once per process
-   (from sysfs, on a thread of the library's own, within each call's
-   timeout; a file that is not a regular one leaves them unknown, and the
-   helper then runs on processor 0, or the lowest the caller may use).
+   changed, not even for a moment.
 
    The helper starts with exactly the two arguments, stdin and stderr on
    the null device, every signal at its default and none blocked (on Linux

@@ -63,7 +63,6 @@ static int kind_within(const machine_id_kinds* kinds, uint32_t cpu,
 
 int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_set* confined,
                             const machine_id_cpu_set* own, machine_id_cpu_set* chosen) {
-  if (kinds->count == 1) return 0;
   if (kind_within(kinds, 0, confined, chosen)) return 1;
   uint32_t lowest = 0;
   /* Known kinds: the confinement's lowest, so that the caller's own binding,
@@ -75,4 +74,12 @@ int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_
     return 0;
   }
   return kind_within(kinds, lowest, confined, chosen);
+}
+
+int machine_id_kinds_bind(const machine_id_kinds* kinds, const machine_id_binder* binder) {
+  if (kinds->count == 1) return 1; /* one kind: any processor gives the one identifier */
+  machine_id_cpu_set confined, own, chosen;
+  return binder->read(binder->context, &confined, &own) &&
+         machine_id_kinds_choose(kinds, &confined, &own, &chosen) &&
+         binder->bind(binder->context, &chosen);
 }

@@ -3,8 +3,8 @@
 #define MACHINE_ID_PROCESSOR_KINDS_H
 
 /* Which processors a helper may run on. On a hybrid processor the kinds of
-   core answer cpuid differently, so the helper runs on processor 0's kind,
-   and where every processor is of one kind it is not bound at all. A kind
+   core answer cpuid differently, so the helper runs on processor 0's kind
+   (machine_id_kinds_bind holds the rule). A kind
    is one core type with one last-level cache (its size; none is a size of
    0): the same model's cores of two sockets are one kind. */
 
@@ -50,10 +50,27 @@ int machine_id_kinds_add(machine_id_kinds* kinds, uint32_t cpu, uint32_t core_ty
    within confined (what the system lets the caller use); where confined
    holds none of that kind, the kind of confined's lowest processor.
    Unknown kinds count every processor as its own kind, and then own's
-   lowest in confined is taken (own: the caller's own binding). 0 where the helper is best left
-   unbound: one kind, or nothing chosen. */
+   lowest in confined is taken (own: the caller's own binding). 0 where
+   nothing is chosen (confined holds no processor). */
 int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_set* confined,
                             const machine_id_cpu_set* own, machine_id_cpu_set* chosen);
+
+/* A platform's part in binding a helper: read learns what the system
+   confines the caller to and the caller's own binding, bind binds the
+   helper to chosen; each 0 where the system refuses. */
+typedef struct machine_id_binder {
+  int (*read)(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own);
+  int (*bind)(void* context, const machine_id_cpu_set* chosen);
+  void* context;
+} machine_id_binder;
+
+/* The binding rule of every platform. Every processor of one kind: the
+   helper is left unbound and nothing is read, since any processor gives
+   the one identifier. Else, the kinds known or not: bound to what
+   machine_id_kinds_choose picks. 1 once bound or left unbound; 0 where
+   the binding could not be read, chosen or made, and the start then fails
+   (machine_id_not_started): no identifier of another kind is read. */
+int machine_id_kinds_bind(const machine_id_kinds* kinds, const machine_id_binder* binder);
 
 /* What a read of the kinds came to: known; unknown for good (no list of
    processors, no cpulist, a file that is there but is not a regular one or

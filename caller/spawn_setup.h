@@ -57,10 +57,9 @@ machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pi
 int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
                                     posix_spawnattr_t* attributes);
 
-/* Linux: binds the calling thread (the child, before it execs) to the
-   processors machine_id_kinds_choose picks from kinds (none where the
-   processors are of one kind), keeping the old binding in saved; 0 if it
-   cannot. */
+/* Linux: binds the calling thread (the child, before it execs) as
+   machine_id_kinds_bind rules for kinds, keeping the old binding in saved;
+   0, the old binding back, where that rule fails the start. */
 int machine_id_spawn_bind_begin(spawn_binding* saved, const struct machine_id_kinds* kinds);
 
 /* Linux: gives the calling thread back the binding kept by

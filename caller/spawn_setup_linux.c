@@ -4,9 +4,9 @@
    other thread can reap it and give its number to another process. The
    child shares the caller's memory and runs, until it execs, on a stack in
    the spawning call's frame while that thread waits (CLONE_VFORK): it does
-   only what posix_spawn would do, through async-signal-safe calls. On a
-   processor of several kinds the child binds itself to processor 0's kind,
-   leaving the calling thread's binding alone. waitid on a pidfd and group
+   only what posix_spawn would do, through async-signal-safe calls. The
+   child binds itself, as machine_id_kinds_bind rules, leaving the calling
+   thread's binding alone. waitid on a pidfd and group
    signals through it are called through syscall() for C libraries without
    the wrappers. */
 
@@ -42,22 +42,28 @@ enum { child_stack_size = 32768 };
 /* Both ends non-blocking in one call: the child makes its stdout block again. */
 int machine_id_spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
 
+/* The caller's own binding, kept in saved, and what the system confines
+   the thread to (its cpuset): what the kernel leaves of a binding to every
+   processor. */
+static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
+  spawn_binding* saved = context;
+  if (sched_getaffinity(0, sizeof own->bits, (cpu_set_t*)own->bits) != 0) return 0;
+  memcpy(saved->saved, own->bits, sizeof saved->saved);
+  memset(confined->bits, 0xff, sizeof confined->bits);
+  if (sched_setaffinity(0, sizeof confined->bits, (cpu_set_t*)confined->bits) != 0) return 0;
+  saved->changed = 1;
+  return sched_getaffinity(0, sizeof confined->bits, (cpu_set_t*)confined->bits) == 0;
+}
+
+static int bind_thread(void* context, const machine_id_cpu_set* chosen) {
+  (void)context;
+  return sched_setaffinity(0, sizeof chosen->bits, (const cpu_set_t*)chosen->bits) == 0;
+}
+
 int machine_id_spawn_bind_begin(spawn_binding* saved, const machine_id_kinds* kinds) {
   saved->changed = 0;
-  if (kinds->count == 1) return 1; /* one kind: any processor gives the one text */
-  machine_id_cpu_set own, confined, chosen;
-  if (sched_getaffinity(0, sizeof own.bits, (cpu_set_t*)own.bits) != 0) return 0;
-  memcpy(saved->saved, own.bits, sizeof saved->saved);
-  /* What the system confines the thread to (its cpuset): what the kernel
-     leaves of a binding to every processor. */
-  memset(confined.bits, 0xff, sizeof confined.bits);
-  if (sched_setaffinity(0, sizeof confined.bits, (cpu_set_t*)confined.bits) != 0) return 0;
-  saved->changed = 1;
-  if (sched_getaffinity(0, sizeof confined.bits, (cpu_set_t*)confined.bits) == 0 &&
-      machine_id_kinds_choose(kinds, &confined, &own, &chosen) &&
-      sched_setaffinity(0, sizeof chosen.bits, (cpu_set_t*)chosen.bits) == 0) {
-    return 1;
-  }
+  const machine_id_binder binder = {read_binding, bind_thread, saved};
+  if (machine_id_kinds_bind(kinds, &binder)) return 1;
   machine_id_spawn_bind_end(saved);
   saved->changed = 0;
   return 0;

@@ -16,6 +16,7 @@
 #include "failure_cases.h"
 #include "machine_id_caller.h"
 #include "machine_id_query.h"
+#include "processor_kinds.h"
 
 enum { path_room = 1024 };
 
@@ -291,6 +292,27 @@ static void check_handles_and_pair(void) {
         "exactly the pair", pair);
 }
 
+/* On processors of one kind (as Wine describes most machines) the helper
+   is left unbound: a caller bound to processor 1 alone has its helper run
+   there, as its own binding puts it. Of several kinds the rule is the
+   processor-kinds check's. */
+static void check_binding(void) {
+  DWORD_PTR own = 0, system = 0;
+  if (machine_id_kinds_of_system()->count != 1 ||
+      !GetProcessAffinityMask(GetCurrentProcess(), &own, &system) || (own & 2u) == 0) {
+    printf("the helper's binding not checked: needs processors of one kind, 1 among them\n");
+    return;
+  }
+  wchar_t probe[path_room];
+  join(probe, scratch, L"probe.exe");
+  char out[2 * path_room];
+  const int bound = SetProcessAffinityMask(GetCurrentProcess(), 2u) != 0;
+  report_of(probe, out, sizeof out);
+  check(bound && SetProcessAffinityMask(GetCurrentProcess(), own) != 0,
+        "the caller's binding set and given back", NULL);
+  check(strstr(out, " | cpus 1 |") != NULL, "one kind: the helper left where the caller is", out);
+}
+
 /* Which probe ran, by the file it reports. */
 static int ran_from(const char* report, const wchar_t* folder) {
   wchar_t expected[path_room];
@@ -415,6 +437,7 @@ int wmain(int argc, wchar_t** argv) {
   check_failures();
   check_arguments();
   check_handles_and_pair();
+  check_binding();
   check_no_handle_left();
   check_names();
   printf("%d failed\n", failures);

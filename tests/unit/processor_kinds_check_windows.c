@@ -3,7 +3,8 @@
    and processor_kinds_windows.c), over the processor information lists
    GetLogicalProcessorInformationEx gives for each fixture topology: as
    Windows 10 fills them (each core's efficiency class), as Windows 7 does
-   (every class 0) and with Windows 11's cache GroupCount. A self-checking
+   (every class 0) and with Windows 11's cache GroupCount; and what the
+   binding rule makes of what the system refuses. A self-checking
    program; prints each failed check and exits 1 if any failed. */
 
 #define WIN32_LEAN_AND_MEAN
@@ -107,18 +108,56 @@ static void list_of(const machine_id_cpu_set* set, char* text, size_t room) {
   }
 }
 
+/* A platform's part in the binding, as a check sets it: what it reads,
+   what it refuses, and what it was asked. */
+typedef struct fake_binder {
+  machine_id_cpu_set confined, own;
+  int refuses_read, refuses_bind, reads;
+  char bound[256]; /* the processors bound to; "" while none */
+} fake_binder;
+
+static int fake_read(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
+  fake_binder* self = context;
+  ++self->reads;
+  *confined = self->confined;
+  *own = self->own;
+  return !self->refuses_read;
+}
+
+static int fake_bind(void* context, const machine_id_cpu_set* chosen) {
+  fake_binder* self = context;
+  if (self->refuses_bind) return 0;
+  list_of(chosen, self->bound, sizeof self->bound);
+  return 1;
+}
+
+/* machine_id_kinds_bind's answer, with platform as the platform's part. */
+static int bind_with(const machine_id_kinds* kinds, fake_binder* platform) {
+  const machine_id_binder binder = {fake_read, fake_bind, platform};
+  platform->reads = 0;
+  platform->bound[0] = '\0';
+  return machine_id_kinds_bind(kinds, &binder);
+}
+
+/* The helper's binding into text: "" where it is left unbound, "(fails)"
+   where the start fails. */
+static void bound_text(const machine_id_kinds* kinds, const char* confined, const char* own,
+                       char* text, size_t room) {
+  fake_binder platform;
+  memset(&platform, 0, sizeof platform);
+  parse(confined, &platform.confined);
+  parse(own, &platform.own);
+  snprintf(text, room, "%s", bind_with(kinds, &platform) ? platform.bound : "(fails)");
+}
+
 /* What the helper is bound to for c, "" for none. */
 static void chosen_for(const binding_case* c, layout how, char* text, size_t room) {
   machine_id_kinds kinds;
   describe(&topologies[c->topology], how);
-  machine_id_cpu_set confined, own, chosen;
-  parse(c->confined, &confined);
-  parse(c->own, &own);
-  text[0] = '\0';
   if (!machine_id_kinds_from_information(list.bytes, filled, &kinds)) {
     snprintf(text, room, "(no processor described)");
-  } else if (machine_id_kinds_choose(&kinds, &confined, &own, &chosen)) {
-    list_of(&chosen, text, room);
+  } else {
+    bound_text(&kinds, c->confined, c->own, text, room);
   }
 }
 
@@ -133,12 +172,9 @@ static void add_core(unsigned first, unsigned count, BYTE efficiency, WORD group
 /* What the helper is bound to over the list as it stands, "" for none. */
 static void chosen_in_list(const char* confined_list, char* text, size_t room) {
   machine_id_kinds kinds;
-  machine_id_cpu_set confined, chosen;
-  parse(confined_list, &confined);
   text[0] = '\0';
-  if (machine_id_kinds_from_information(list.bytes, filled, &kinds) &&
-      machine_id_kinds_choose(&kinds, &confined, &confined, &chosen)) {
-    list_of(&chosen, text, room);
+  if (machine_id_kinds_from_information(list.bytes, filled, &kinds)) {
+    bound_text(&kinds, confined_list, confined_list, text, room);
   }
 }
 
@@ -191,6 +227,52 @@ static void check_list_ends_and_groups(void) {
   expect_chosen("a second processor group with its own level 3 cache", "0-1,64-65", "0-1");
 }
 
+/* What the system refuses, one row a case: of one kind nothing is read or
+   bound, and no refusal matters; of several kinds, or none described (as
+   where GetLogicalProcessorInformationEx fails), a binding that cannot be
+   read, chosen or made fails the start rather than leave the helper
+   unbound. */
+static void check_refusals(void) {
+  static const struct {
+    const char* what;
+    int topology; /* -1: no processor described */
+    const char* confined;
+    int refuses_read, refuses_bind, expected, reads;
+  } cases[] = {
+      {"one kind, reading refused", 0, "0-7", 1, 0, 1, 0},
+      {"one kind, binding refused", 0, "0-7", 0, 1, 1, 0},
+      {"two kinds, reading refused", 1, "0-19", 1, 0, 0, 1},
+      {"two kinds, binding refused", 1, "0-19", 0, 1, 0, 1},
+      {"two kinds, nothing to choose", 1, "", 0, 0, 0, 1},
+      {"unknown kinds, reading refused", -1, "0-7", 1, 0, 0, 1},
+      {"unknown kinds, binding refused", -1, "0-7", 0, 1, 0, 1},
+      {"unknown kinds, nothing to choose", -1, "", 0, 0, 0, 1},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    machine_id_kinds kinds;
+    memset(&kinds, 0, sizeof kinds);
+    if (cases[i].topology >= 0) {
+      describe(&topologies[cases[i].topology], windows_10);
+      (void)machine_id_kinds_from_information(list.bytes, filled, &kinds);
+    }
+    fake_binder platform;
+    memset(&platform, 0, sizeof platform);
+    parse(cases[i].confined, &platform.confined);
+    platform.own = platform.confined;
+    platform.refuses_read = cases[i].refuses_read;
+    platform.refuses_bind = cases[i].refuses_bind;
+    const int answer = bind_with(&kinds, &platform);
+    if (answer == cases[i].expected && platform.reads == cases[i].reads &&
+        platform.bound[0] == '\0') {
+      continue;
+    }
+    ++failures;
+    fprintf(stderr, "FAILED: %s: [%d, %d reads, bound to %s], expected [%d, %d reads, unbound]\n",
+            cases[i].what, answer, platform.reads, platform.bound, cases[i].expected,
+            cases[i].reads);
+  }
+}
+
 int main(void) {
   for (int how = windows_10; how <= windows_11; ++how) {
     for (unsigned i = 0; i < binding_case_count; ++i) {
@@ -213,6 +295,7 @@ int main(void) {
     fprintf(stderr, "FAILED: a list cut short: [%d, %u kinds]\n", cut, (unsigned)kinds.count);
   }
   check_list_ends_and_groups();
+  check_refusals();
   printf("%d failed\n", failures);
   return failures != 0;
 }

@@ -105,10 +105,41 @@ fs::path sysfs_of(const topology& t, const fs::path& root) {
   return root;
 }
 
+// A platform's part in the binding, as a test sets it: what it reads, what
+// it refuses, and what it was asked.
+struct fake_binder {
+  machine_id_cpu_set confined{}, own{};
+  bool refuses_read = false, refuses_bind = false;
+  int reads = 0;
+  std::string bound;  // the processors bound to; "" while none
+
+  static int read(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
+    auto* self = static_cast<fake_binder*>(context);
+    ++self->reads;
+    *confined = self->confined;
+    *own = self->own;
+    return !self->refuses_read;
+  }
+  static int bind(void* context, const machine_id_cpu_set* chosen) {
+    auto* self = static_cast<fake_binder*>(context);
+    if (self->refuses_bind) return 0;
+    self->bound = list_of(*chosen);
+    return 1;
+  }
+  // machine_id_kinds_bind's answer, with this as the platform.
+  int run(const machine_id_kinds& kinds) {
+    const machine_id_binder binder = {read, bind, this};
+    return machine_id_kinds_bind(&kinds, &binder);
+  }
+};
+
+// The helper's binding: "" where it is left unbound, "(fails)" where the
+// start fails.
 std::string chosen_for(const machine_id_kinds& kinds, const char* confined, const char* own) {
-  const machine_id_cpu_set confined_set = parse(confined), own_set = parse(own);
-  machine_id_cpu_set chosen;
-  return machine_id_kinds_choose(&kinds, &confined_set, &own_set, &chosen) ? list_of(chosen) : "";
+  fake_binder platform;
+  platform.confined = parse(confined);
+  platform.own = parse(own);
+  return platform.run(kinds) ? platform.bound : "(fails)";
 }
 
 class binding : public testing::TestWithParam<binding_case> {};
@@ -151,6 +182,49 @@ TEST(binding, with_kinds_unknown_is_processor_0_or_the_lowest_allowed) {
   // Past the first 64 processors.
   EXPECT_EQ(chosen_for(kinds, "64-71", "66-67"), "66");
   EXPECT_EQ(chosen_for(kinds, "64-71", "0"), "64");
+}
+
+// The rule for what the system refuses, one row a case: of one kind nothing
+// is read or bound, and no refusal matters; of several kinds or unknown
+// ones, a binding that cannot be read, chosen or made fails the start
+// rather than leave the helper unbound.
+struct refusal_case {
+  const char* what;
+  int topology;  // -1: the kinds unknown
+  const char* confined;
+  bool refuses_read, refuses_bind;
+  int expected;  // machine_id_kinds_bind's answer
+  int reads;
+};
+
+const refusal_case refusal_cases[] = {
+    {"one kind, reading refused", 0, "0-7", true, false, 1, 0},
+    {"one kind, binding refused", 0, "0-7", false, true, 1, 0},
+    {"two kinds, reading refused", 1, "0-19", true, false, 0, 1},
+    {"two kinds, binding refused", 1, "0-19", false, true, 0, 1},
+    {"two kinds, nothing to choose", 1, "", false, false, 0, 1},
+    {"unknown kinds, reading refused", -1, "0-7", true, false, 0, 1},
+    {"unknown kinds, binding refused", -1, "0-7", false, true, 0, 1},
+    {"unknown kinds, nothing to choose", -1, "", false, false, 0, 1},
+};
+
+TEST(binding, refused_fails_the_start_unless_every_processor_is_of_one_kind) {
+  for (const refusal_case& c : refusal_cases) {
+    scratch tree;
+    machine_id_kinds kinds{};
+    if (c.topology >= 0) {
+      ASSERT_TRUE(
+          machine_id_kinds_from_sysfs(sysfs_of(topologies[c.topology], tree.path).c_str(), &kinds));
+    }
+    fake_binder platform;
+    platform.confined = parse(c.confined);
+    platform.own = platform.confined;
+    platform.refuses_read = c.refuses_read;
+    platform.refuses_bind = c.refuses_bind;
+    EXPECT_EQ(platform.run(kinds), c.expected) << c.what;
+    EXPECT_EQ(platform.reads, c.reads) << c.what;
+    EXPECT_EQ(platform.bound, "") << c.what;
+  }
 }
 
 // A processor without a last-level cache is a kind of its own cores, not
