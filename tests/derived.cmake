@@ -69,7 +69,7 @@ if(WIN32)
     "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
     "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
-  add_executable(derived-check query/derived_check_windows.c)
+  add_executable(derived-check library/derived_check_windows.c)
   target_link_libraries(derived-check PRIVATE machine_id_derived)
   target_link_options(derived-check PRIVATE -static -municode)
   add_test(NAME derived.entry-points
@@ -96,7 +96,7 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
     add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
   endforeach()
 
-  add_executable(derived-test query/derived_test.cpp)
+  add_executable(derived-test library/derived_test.cpp)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
@@ -104,7 +104,7 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   # The recording fake is an object of the program's own: the archive's
   # crypto source is never taken.
   add_executable(derived-fake-crypto-test
-    query/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
+    library/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
   target_include_directories(derived-fake-crypto-test PRIVATE support)
   target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")

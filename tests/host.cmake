@@ -2,7 +2,7 @@
 # Tests of a native build on Linux: the in-process tests and the kits
 # (native.cmake), the built programs as their callers start them, the
 # build's, archives' and scripts' checks, the caller's library in the
-# caller's process (query/query.cmake), and the Mach-O runner the macOS
+# caller's process (library/library.cmake), and the Mach-O runner the macOS
 # build's tests run through.
 
 # The real cpuid_query, on this platform, must honour its sub-leaf.
@@ -22,7 +22,7 @@ gtest_discover_tests(standin-tests DISCOVERY_MODE PRE_TEST)
 
 # Caller level: the built programs, started with an argument vector.
 add_executable(caller-test
-  caller/caller_test.cpp
+  helpers/caller_test.cpp
   support/run_program.cpp
   support/reference_identifiers.cpp)
 target_include_directories(caller-test PRIVATE support)
@@ -169,7 +169,7 @@ machine_id_script_test(package.names scripts/package-names.cmake)
 # The probe: a helper that reports how it was started.
 add_executable(probe-helper support/probe_linux.c)
 
-include(query/query.cmake)
+include(library/library.cmake)
 
 # A program of its own with the names the library's internals once had: it
 # links, none of its functions is called, and its challenges are fresh.

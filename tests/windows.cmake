@@ -103,4 +103,4 @@ set(plugin_reference
 include(plugins/plugins.cmake)
 
 # The library in a Windows caller's own process.
-include(query/query.cmake)
+include(library/library.cmake)
