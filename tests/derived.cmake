@@ -69,7 +69,8 @@ if(WIN32)
     "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
     "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
-  add_executable(derived-check library/derived_check_windows.c)
+  add_executable(derived-check library/derived_check_windows.c support/self_check.c)
+  target_include_directories(derived-check PRIVATE support)
   target_link_libraries(derived-check PRIVATE machine_id_derived)
   target_link_options(derived-check PRIVATE -static -municode)
   add_test(NAME derived.entry-points

@@ -32,7 +32,8 @@ if(NOT WIN32)
 else()
   # A self-checking program beside the probe, which it copies into its
   # scratch folder.
-  add_executable(query-check library/query_check_windows.c)
+  add_executable(query-check library/query_check_windows.c support/self_check.c)
+  target_include_directories(query-check PRIVATE support)
   target_link_libraries(query-check PRIVATE machine_id_query)
   target_link_options(query-check PRIVATE -static -municode)
   add_test(NAME query.wine
@@ -44,7 +45,8 @@ else()
 
   # The same library with a random source of the test's own, beside the probe:
   # a pipe of the name the call would take, made first, is not the call's.
-  add_executable(query-fake-random-check library/query_fake_random_windows.c)
+  add_executable(query-fake-random-check library/query_fake_random_windows.c support/self_check.c)
+  target_include_directories(query-fake-random-check PRIVATE support)
   target_link_libraries(query-fake-random-check PRIVATE machine_id_query)
   target_link_options(query-fake-random-check PRIVATE -static -municode)
   add_test(NAME query-fake-random.wine COMMAND query-fake-random-check)
