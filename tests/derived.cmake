@@ -13,6 +13,28 @@ function(add_derived_check name command helper)
     "-DCOMMAND=${command}" "-DHELPER=${helper}" "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN})
 endfunction()
 
+# The vectors through this system's crypto, and the library's own wipe from
+# the same crypto file; on a Mac, through CCHmac: the rest needs what macOS
+# lacks.
+function(add_crypto_checks)
+  add_executable(hmac-vectors unit/hmac_vectors_test.c)
+  target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
+  add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
+  add_executable(wipe-check unit/wipe_test.c)
+  target_link_libraries(wipe-check PRIVATE machine_id_derived)
+  add_test(NAME derived.wipe COMMAND wipe-check)
+endfunction()
+
+# kit.derived: an integrator's program built against the kit's derived
+# part, natively or as a 64-bit Windows program under Wine; the settings
+# that follow are what that tree adds.
+function(add_derived_kit_test)
+  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
+    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" ${ARGN})
+  set_tests_properties(kit.derived PROPERTIES LABELS slow)
+endfunction()
+
 if(MACHINE_ID_MACOS_UNIVERSAL)
   # The library's slices import CCHmac and memset_s beside what the query's
   # import, and nothing else: no other library, no crypto of our own.
@@ -23,39 +45,8 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             --archive --minimum ${caller_minimum})
-else()
-  # The vectors through this system's crypto; on a Mac, through CCHmac: the
-  # rest needs what macOS lacks.
-  add_executable(hmac-vectors unit/hmac_vectors_test.c)
-  target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
-  add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
-  # The library's own wipe, from the same crypto file.
-  add_executable(wipe-check unit/wipe_test.c)
-  target_link_libraries(wipe-check PRIVATE machine_id_derived)
-  add_test(NAME derived.wipe COMMAND wipe-check)
-endif()
-
-# The macOS crypto source compiled on this host against the stand-in's
-# CommonCrypto declarations, its CCHmac and memset_s played by OpenSSL and
-# memset as macOS documents them: the vectors through its own calls. No
-# target of the library's holds it outside a macOS build.
-if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
-  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-  add_executable(hmac-vectors-macos unit/hmac_vectors_test.c
-    "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
-  target_include_directories(hmac-vectors-macos BEFORE PRIVATE
-    support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_link_libraries(hmac-vectors-macos PRIVATE OpenSSL::Crypto)
-  add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
-  add_executable(wipe-check-macos unit/wipe_test.c
-    "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
-  target_include_directories(wipe-check-macos BEFORE PRIVATE
-    support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_link_libraries(wipe-check-macos PRIVATE OpenSSL::Crypto)
-  add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
-endif()
-
-if(WIN32)
+elseif(WIN32)
+  add_crypto_checks()
   target_link_options(hmac-vectors PRIVATE -static)
   target_link_options(wipe-check PRIVATE -static)
   set_tests_properties(derived.wipe PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
@@ -80,19 +71,38 @@ if(WIN32)
   set_tests_properties(derived.hmac-vectors derived.entry-points derived.cpu-fingerprint.${wine_name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # A 64-bit integrator's program built against this kit's derived part.
-    machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
-      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-      "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+    add_derived_kit_test(
       "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DSUFFIX=.exe -DWINDOWS_PATHS=ON
       "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
       "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
-    set_tests_properties(kit.derived PROPERTIES LABELS slow
+    set_tests_properties(kit.derived PROPERTIES
       FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
   endif()
-elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
+elseif(APPLE)
+  add_crypto_checks()
+else()
+  add_crypto_checks()
+
+  # The macOS crypto source compiled on this host against the stand-in's
+  # CommonCrypto declarations, its CCHmac and memset_s played by OpenSSL and
+  # memset as macOS documents them: the vectors through its own calls. No
+  # target of the library's holds it outside a macOS build.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  foreach(check hmac-vectors:hmac_vectors_test wipe-check:wipe_test)
+    string(REPLACE ":" ";" check "${check}")
+    list(GET check 0 program)
+    list(GET check 1 source)
+    add_executable(${program}-macos unit/${source}.c
+      "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
+    target_include_directories(${program}-macos BEFORE PRIVATE
+      support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
+    target_link_libraries(${program}-macos PRIVATE OpenSSL::Crypto)
+  endforeach()
+  add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
+  add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
+
   foreach(helper cpu-fingerprint platform-uuid)
     add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
   endforeach()
@@ -111,10 +121,5 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
-  # An integrator's program built against the kit's derived part.
-  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
-    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-    "-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
-  set_tests_properties(kit.derived PROPERTIES LABELS slow)
+  add_derived_kit_test("-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
 endif()
