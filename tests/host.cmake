@@ -159,9 +159,12 @@ set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
   set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
+machine_id_archive_holds(${helpers_package}.tar.gz ship/cpu-fingerprint ship/platform-uuid ${helpers_docs})
+machine_id_archive_holds(${caller_kit_package}.tar.gz
+  bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
-  "-DARCHIVES=${helpers_package}.tar.gz=ship/cpu-fingerprint,ship/platform-uuid,${helpers_docs};${caller_kit_package}.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
+  "-DCONTENTS=${machine_id_package_contents}")
 
 # No two presets' archives share a name.
 machine_id_script_test(package.names scripts/package-names.cmake)

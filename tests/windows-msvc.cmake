@@ -9,9 +9,9 @@ if(NOT TARGET machine_id_query_msvc)
   endfunction()
   return()
 endif()
-string(APPEND caller_kit_files ",lib/machine_id_query.lib,lib/machine_id_derived.lib"
-  ",${kit_cmake}/machine_id_query-targets-msvc.cmake"
-  ",${kit_cmake}/machine_id_derived-targets-msvc.cmake")
+list(APPEND caller_kit_files lib/machine_id_query.lib lib/machine_id_derived.lib
+  "${kit_cmake}/machine_id_query-targets-msvc.cmake"
+  "${kit_cmake}/machine_id_derived-targets-msvc.cmake")
 set(msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
 
 # What their objects refer to and define, and an integrator's program of
