@@ -5,6 +5,11 @@
 # over the raw identifier read in the same run; in-process, a known vector
 # through a helper, the statuses, and the wipe behind a recording fake; on
 # macOS, what the library's slices import.
+# Included last by CMakeLists.txt, it reads what the tree's own file set:
+# kit_helper and PKG_CONFIG_PROGRAM (native.cmake), wine_env (wine.cmake),
+# caller_minimum (macos-cross.cmake), LLVM_NM (cmake/llvm-tools.cmake) and
+# MACOS_OBJDUMP (the macOS universal toolchain), and the probe-helper target
+# (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw.

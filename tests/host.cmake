@@ -130,7 +130,6 @@ machine_id_script_test(licence.spdx-lines scripts/check-licence.cmake)
 find_program(MACHINE_ID_CLANG_FORMAT clang-format-19)
 machine_id_script_test(format.clang-format scripts/check-format.cmake
   "-DCLANG_FORMAT=${MACHINE_ID_CLANG_FORMAT}")
-set_tests_properties(format.clang-format PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
 
 # The README names what the scripts install.
 machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
@@ -146,8 +145,6 @@ if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
     "-DNEEDS=build/host/machine-id/machine-id,build/windows-x86/machine-id/machine-id.exe,build/windows-x64/machine-id/machine-id.exe,build/macos-universal/platform-uuid/bin/platform-uuid,build/host/tests/macho-runner,build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated")
   set_tests_properties(scripts.test-reports-failures scripts.run-calls PROPERTIES
     LABELS "slow;scripts" SKIP_RETURN_CODE 77)
-  # CMake before 3.29 cannot end a script with a status of its own.
-  set_tests_properties(scripts.run-calls PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
   # The same scripts against recording fakes of what they call: quick.
   machine_id_script_test(scripts.with-fakes scripts/check-scripts-with-fakes.cmake WORK_DIR scripts-with-fakes)
   set_tests_properties(scripts.with-fakes PROPERTIES LABELS scripts)

@@ -2,7 +2,8 @@
 # The caller's library in the caller's own process, against the real helpers
 # and the probe beside the test (where a bare name is looked for): the POSIX
 # suites in a native tree, the Windows checks in the 32-bit Windows tree.
-# Included by host.cmake and windows.cmake, after the probe.
+# Included by host.cmake and windows.cmake, after the probe (the
+# probe-helper target) and, in the Windows tree, after wine.cmake (wine_env).
 
 if(NOT WIN32)
   # Each test runs again with no pidfd (pidfd_open and clone's CLONE_PIDFD
