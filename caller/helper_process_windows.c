@@ -375,7 +375,7 @@ static machine_id_helper_outcome run(helper_name name, const char* challenge, co
        here: on Windows it would otherwise complete later, into out and r,
        after the return. Wine cancels it when the pipe is closed, so no test
        under Wine can miss this; see check_failures in
-       tests/query/query_check_windows.c. */
+       tests/library/query_check_windows.c. */
     settle(&r, 1);
     if (outcome.status != machine_id_read) TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);

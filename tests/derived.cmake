@@ -6,12 +6,39 @@
 # identifier read in the same run; in-process, a known vector through a
 # helper, the statuses, and the wipe behind a recording fake; on macOS, what
 # the library's slices import.
+# Included last by CMakeLists.txt, it reads what the tree's own file set:
+# kit_helper and PKG_CONFIG_PROGRAM (native.cmake), wine_env (wine.cmake),
+# caller_minimum (macos-cross.cmake), LLVM_NM (cmake/llvm-tools.cmake) and
+# MACOS_OBJDUMP (the macOS universal toolchain), and the probe-helper target
+# (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw.
 function(add_derived_check name command helper)
   machine_id_script_test(derived.${name} scripts/check-derived.cmake
     "-DCOMMAND=${command}" "-DHELPER=${helper}" "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN})
+endfunction()
+
+# The vectors through this system's crypto, and the library's own wipe from
+# the same crypto file; on a Mac, through CCHmac: the rest needs what macOS
+# lacks.
+function(add_crypto_checks)
+  add_executable(hmac-vectors unit/hmac_vectors_test.c)
+  target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
+  add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
+  add_executable(wipe-check unit/wipe_test.c)
+  target_link_libraries(wipe-check PRIVATE machine_id_derived)
+  add_test(NAME derived.wipe COMMAND wipe-check)
+endfunction()
+
+# kit.derived: an integrator's program built against the kit's derived
+# part, natively or as a 64-bit Windows program under Wine; the settings
+# that follow are what that tree adds.
+function(add_derived_kit_test)
+  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
+    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" ${ARGN})
+  set_tests_properties(kit.derived PROPERTIES LABELS slow)
 endfunction()
 
 if(MACHINE_ID_MACOS_UNIVERSAL)
@@ -24,41 +51,8 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             --archive --minimum ${caller_minimum})
-else()
-  # The vectors through this system's crypto; on a Mac, through CCHmac: the
-  # rest needs what macOS lacks.
-  add_executable(hmac-vectors unit/hmac_vectors_test.c)
-  target_link_libraries(hmac-vectors PRIVATE machine_id_derived)
-  add_test(NAME derived.hmac-vectors COMMAND hmac-vectors)
-  # The library's own wipe, from the same crypto file.
-  add_executable(wipe-check unit/wipe_test.c)
-  target_link_libraries(wipe-check PRIVATE machine_id_derived)
-  add_test(NAME derived.wipe COMMAND wipe-check)
-endif()
-
-# The macOS crypto source compiled on this host against the stand-in's
-# CommonCrypto declarations, its CCHmac and memset_s played by Nettle and
-# memset as macOS documents them: the vectors through its own calls. No
-# target of the library's holds it outside a macOS build.
-if(NOT WIN32 AND NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
-  find_library(MACHINE_ID_NETTLE_LIBRARY NAMES nettle)
-  add_executable(hmac-vectors-macos unit/hmac_vectors_test.c
-    "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
-  target_include_directories(hmac-vectors-macos BEFORE PRIVATE
-    support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_include_directories(hmac-vectors-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
-  target_link_libraries(hmac-vectors-macos PRIVATE "${MACHINE_ID_NETTLE_LIBRARY}")
-  add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
-  add_executable(wipe-check-macos unit/wipe_test.c
-    "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
-  target_include_directories(wipe-check-macos BEFORE PRIVATE
-    support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
-  target_include_directories(wipe-check-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
-  target_link_libraries(wipe-check-macos PRIVATE "${MACHINE_ID_NETTLE_LIBRARY}")
-  add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
-endif()
-
-if(WIN32)
+elseif(WIN32)
+  add_crypto_checks()
   target_link_options(hmac-vectors PRIVATE -static)
   target_link_options(wipe-check PRIVATE -static)
   set_tests_properties(derived.wipe PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
@@ -72,7 +66,8 @@ if(WIN32)
     "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
     "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
-  add_executable(derived-check query/derived_check_windows.c)
+  add_executable(derived-check library/derived_check_windows.c support/self_check.c)
+  target_include_directories(derived-check PRIVATE support)
   target_link_libraries(derived-check PRIVATE machine_id_derived)
   target_link_options(derived-check PRIVATE -static -municode)
   add_test(NAME derived.entry-points
@@ -82,19 +77,39 @@ if(WIN32)
   set_tests_properties(derived.hmac-vectors derived.entry-points derived.cpu-fingerprint.${wine_name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # A 64-bit integrator's program built against this kit's derived part.
-    machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
-      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-      "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+    add_derived_kit_test(
       "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
       -DSUFFIX=.exe -DWINDOWS_PATHS=ON
       "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
       "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
-    set_tests_properties(kit.derived PROPERTIES LABELS slow
+    set_tests_properties(kit.derived PROPERTIES
       FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
   endif()
-elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
+elseif(APPLE)
+  add_crypto_checks()
+else()
+  add_crypto_checks()
+
+  # The macOS crypto source compiled on this host against the stand-in's
+  # CommonCrypto declarations, its CCHmac and memset_s played by Nettle and
+  # memset as macOS documents them: the vectors through its own calls. No
+  # target of the library's holds it outside a macOS build.
+  find_library(MACHINE_ID_NETTLE_LIBRARY NAMES nettle)
+  foreach(check hmac-vectors:hmac_vectors_test wipe-check:wipe_test)
+    string(REPLACE ":" ";" check "${check}")
+    list(GET check 0 program)
+    list(GET check 1 source)
+    add_executable(${program}-macos unit/${source}.c
+      "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
+    target_include_directories(${program}-macos BEFORE PRIVATE
+      support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
+    target_include_directories(${program}-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+    target_link_libraries(${program}-macos PRIVATE "${MACHINE_ID_NETTLE_LIBRARY}")
+  endforeach()
+  add_test(NAME derived.hmac-vectors.macos-source COMMAND hmac-vectors-macos)
+  add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
+
   foreach(helper cpu-fingerprint platform-uuid)
     add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
   endforeach()
@@ -103,7 +118,7 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
     "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
     "-DNETTLE=${MACHINE_ID_NETTLE}")
 
-  add_executable(derived-test query/derived_test.cpp)
+  add_executable(derived-test library/derived_test.cpp)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
@@ -116,7 +131,7 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
     foreach(test IN ITEMS hmac-vectors derived-loading-test)
       set(source unit/hmac_vectors_test.c)
       if(test STREQUAL "derived-loading-test")
-        set(source query/derived_loading_test.c)
+        set(source library/derived_loading_test.c)
       endif()
       add_executable(${test}-${nettle} ${source}
         "${PROJECT_SOURCE_DIR}/caller/nettle_${nettle}_linux.c")
@@ -134,16 +149,11 @@ elseif(NOT APPLE AND NOT MACHINE_ID_MACOS_UNIVERSAL)
   # The recording fake is an object of the program's own: the archive's
   # crypto source is never taken.
   add_executable(derived-fake-crypto-test
-    query/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
+    library/derived_fake_crypto_test.cpp support/fake_crypto.cpp)
   target_include_directories(derived-fake-crypto-test PRIVATE support)
   target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
-  # An integrator's program built against the kit's derived part.
-  machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
-    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-    "-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
-  set_tests_properties(kit.derived PROPERTIES LABELS slow)
+  add_derived_kit_test("-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
 endif()

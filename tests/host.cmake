@@ -2,7 +2,7 @@
 # Tests of a native build on Linux: the in-process tests and the kits
 # (native.cmake), the built programs as their callers start them, the
 # build's, archives' and scripts' checks, the caller's library in the
-# caller's process (query/query.cmake), and the Mach-O runner the macOS
+# caller's process (library/library.cmake), and the Mach-O runner the macOS
 # build's tests run through.
 
 # The real cpuid_query, on this platform, must honour its sub-leaf.
@@ -22,7 +22,7 @@ gtest_discover_tests(standin-tests DISCOVERY_MODE PRE_TEST)
 
 # Caller level: the built programs, started with an argument vector.
 add_executable(caller-test
-  caller/caller_test.cpp
+  helpers/caller_test.cpp
   support/run_program.cpp
   support/reference_identifiers.cpp)
 target_include_directories(caller-test PRIVATE support)
@@ -130,7 +130,6 @@ machine_id_script_test(licence.spdx-lines scripts/check-licence.cmake)
 find_program(MACHINE_ID_CLANG_FORMAT clang-format-19)
 machine_id_script_test(format.clang-format scripts/check-format.cmake
   "-DCLANG_FORMAT=${MACHINE_ID_CLANG_FORMAT}")
-set_tests_properties(format.clang-format PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
 
 # The README names what the scripts install.
 machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
@@ -146,8 +145,6 @@ if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
     "-DNEEDS=build/host/machine-id/machine-id,build/windows-x86/machine-id/machine-id.exe,build/windows-x64/machine-id/machine-id.exe,build/macos-universal/platform-uuid/bin/platform-uuid,build/host/tests/macho-runner,build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated")
   set_tests_properties(scripts.test-reports-failures scripts.run-calls PROPERTIES
     LABELS "slow;scripts" SKIP_RETURN_CODE 77)
-  # CMake before 3.29 cannot end a script with a status of its own.
-  set_tests_properties(scripts.run-calls PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
   # The same scripts against recording fakes of what they call: quick.
   machine_id_script_test(scripts.with-fakes scripts/check-scripts-with-fakes.cmake WORK_DIR scripts-with-fakes)
   set_tests_properties(scripts.with-fakes PROPERTIES LABELS scripts)
@@ -159,9 +156,12 @@ set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
   set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
+machine_id_archive_holds(${helpers_package}.tar.gz ship/cpu-fingerprint ship/platform-uuid ${helpers_docs})
+machine_id_archive_holds(${caller_kit_package}.tar.gz
+  bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
-  "-DARCHIVES=${helpers_package}.tar.gz=ship/cpu-fingerprint,ship/platform-uuid,${helpers_docs};${caller_kit_package}.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
+  "-DCONTENTS=${machine_id_package_contents}")
 
 # No two presets' archives share a name.
 machine_id_script_test(package.names scripts/package-names.cmake)
@@ -169,7 +169,7 @@ machine_id_script_test(package.names scripts/package-names.cmake)
 # The probe: a helper that reports how it was started.
 add_executable(probe-helper support/probe_linux.c)
 
-include(query/query.cmake)
+include(library/library.cmake)
 
 # A program of its own with the names the library's internals once had: it
 # links, none of its functions is called, and its challenges are fresh.

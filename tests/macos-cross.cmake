@@ -137,9 +137,13 @@ set_tests_properties(macho.runner-binds-lazily PROPERTIES TIMEOUT 60
 set_tests_properties(macho.runner-checks-dyld-private PROPERTIES TIMEOUT 60
   PASS_REGULAR_EXPRESSION "stub helper passed no __dyld_private")
 
+machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz
+  ship/platform-uuid ${helpers_docs})
+machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz
+  bin/machine-id ${caller_kit_files})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
-  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz=bin/machine-id,${caller_kit_files}")
+  "-DCONTENTS=${machine_id_package_contents}")
 
 # The universal kit's CMake package, which nothing here can build against.
 machine_id_script_test(kit.targets-only scripts/check-consumer.cmake WORK_DIR kit-targets-only NEEDS kit

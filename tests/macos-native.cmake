@@ -27,7 +27,11 @@ machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=platform-uuid/platform-uuid,machine-id/machine-id")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
+machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal-native.tar.gz
+  ship/platform-uuid ${helpers_docs})
+machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal-native.tar.gz
+  bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal-native"
-  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-macos-universal-native.tar.gz=ship/platform-uuid,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal-native.tar.gz=bin/machine-id,${caller_kit_files},${caller_kit_export_file}")
+  "-DCONTENTS=${machine_id_package_contents}")
 

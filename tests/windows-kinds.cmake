@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# For both Windows trees, 32- and 64-bit.
+# For both Windows trees, 32- and 64-bit, after wine.cmake (wine_env).
 # The processors a helper is bound to, over the processor information lists
 # of the fixture topologies.
 add_executable(processor-kinds-check unit/processor_kinds_check_windows.c)

@@ -9,9 +9,9 @@ if(NOT TARGET machine_id_query_msvc)
   endfunction()
   return()
 endif()
-string(APPEND caller_kit_files ",lib/machine_id_query.lib,lib/machine_id_derived.lib"
-  ",${kit_cmake}/machine_id_query-targets-msvc.cmake"
-  ",${kit_cmake}/machine_id_derived-targets-msvc.cmake")
+list(APPEND caller_kit_files lib/machine_id_query.lib lib/machine_id_derived.lib
+  "${kit_cmake}/machine_id_query-targets-msvc.cmake"
+  "${kit_cmake}/machine_id_derived-targets-msvc.cmake")
 set(msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
 
 # What their objects refer to and define, and an integrator's program of
@@ -41,13 +41,6 @@ function(machine_id_msvc_tests helper arch fixtures)
     set(toolchain x86_64-pc-windows-msvc.cmake)
   endif()
   foreach(case IN LISTS cases)
-    if(NOT MACHINE_ID_INSTALL_KIT)
-      string(REGEX REPLACE ",.*" "" name "${case}")
-      add_test(NAME msvc.consumer.${name} COMMAND "${CMAKE_COMMAND}" -E echo
-        "SKIP: this tree installs no caller's kit (MACHINE_ID_INSTALL_KIT is OFF)")
-      set_tests_properties(msvc.consumer.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: ")
-      continue()
-    endif()
     string(REPLACE "," ";" case "${case}")
     list(GET case 0 mode)
     list(GET case 1 convention)
@@ -57,14 +50,14 @@ function(machine_id_msvc_tests helper arch fixtures)
       string(APPEND name "-${suffix}")
     endif()
     machine_id_script_test(msvc.consumer.${name} msvc/check-consumer.cmake
-      WORK_DIR msvc-consumer-${name} -DMODE=${mode} -DCONVENTION=${convention} -DARCH=${arch}
+      WORK_DIR msvc-consumer-${name} NEEDS kit -DMODE=${mode} -DCONVENTION=${convention} -DARCH=${arch}
       "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_STANDIN_INCLUDE}"
       "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
       "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}"
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DHELPER=${helper}"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
       "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
-    set_tests_properties(msvc.consumer.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIP: "
+    set_tests_properties(msvc.consumer.${name} PROPERTIES
       FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
   endforeach()
 endfunction()

@@ -53,9 +53,11 @@ machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
+machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip
+  bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
-  "-DARCHIVES=machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
+  "-DCONTENTS=${machine_id_package_contents}")
 
 # An integrator's 64-bit program built against this kit (find_package, and
 # pkg-config with this toolchain's compiler) reads the 32-bit helper's

@@ -52,9 +52,13 @@ machine_id_script_test(sign.self-signed scripts/check-signing.cmake WORK_DIR sig
 set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
+machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip
+  ship/cpu-fingerprint.exe ${helpers_docs})
+machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip
+  bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
-  "-DARCHIVES=machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip=ship/cpu-fingerprint.exe,${helpers_docs};machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip=bin/machine-id.exe,${caller_kit_files},${caller_kit_export_file}")
+  "-DCONTENTS=${machine_id_package_contents}")
 
 # The library's external names are its own: i386 C names start with "_".
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
@@ -103,4 +107,4 @@ set(plugin_reference
 include(plugins/plugins.cmake)
 
 # The library in a Windows caller's own process.
-include(query/query.cmake)
+include(library/library.cmake)

@@ -17,16 +17,9 @@
 #include "machine_id_caller.h"
 #include "machine_id_query.h"
 #include "processor_kinds.h"
+#include "self_check.h"
 
 enum { path_room = 1024 };
-
-static int failures = 0;
-
-static void check(int passed, const char* what, const char* detail) {
-  if (passed) return;
-  ++failures;
-  fprintf(stderr, "FAILED: %s [%s]\n", what, detail != NULL ? detail : "");
-}
 
 static wchar_t scratch[path_room]; /* the folder the probes are copied to */
 static wchar_t beside[path_room];  /* this program's folder */
@@ -440,6 +433,6 @@ int wmain(int argc, wchar_t** argv) {
   check_binding();
   check_no_handle_left();
   check_names();
-  printf("%d failed\n", failures);
-  return failures == 0 ? 0 : 1;
+  printf("%d failed\n", checks_failed());
+  return checks_failed() == 0 ? 0 : 1;
 }

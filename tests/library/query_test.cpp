@@ -740,39 +740,20 @@ TEST(query, a_helper_reaped_elsewhere_at_its_kill_still_has_its_group_ended) {
   EXPECT_TRUE(got.all_ended) << "what the helper started still runs";
 }
 
-// Makes every signal this process sends fail with EPERM, as for a helper
-// that has made itself another user's.
-bool refuse_to_signal() {
+// Makes every signal this process sends fail with error (EPERM, as for a
+// helper that has made itself another user's).
+bool refuse_to_signal(int error) {
   return refuse_system_calls({{SYS_kill, any_argument}, {SYS_pidfd_send_signal, any_argument}},
-                             EPERM);
+                             error);
 }
 
 // A helper that outruns the call and may not be signalled is left running:
 // the call still ends, at its deadline, instead of waiting on the helper.
 TEST(query, a_helper_that_may_not_be_signalled_does_not_hold_the_call) {
-  const fs::path pid_file = folder().path / "unsignalled.pid";
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  const pid_t caller = fork();
-  ASSERT_GE(caller, 0);
-  if (caller == 0) {
-    close(report[0]);
-    setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
-    int status = -1;
-    if (refuse_to_signal()) status = query((folder().path / "hang").string(), 64, 200).status;
-    (void)!write(report[1], &status, sizeof status);
-    _exit(0);
-  }
-  close(report[1]);
-  int status = -2;
-  const ssize_t got = read(report[0], &status, sizeof status);  // ctest's time limit bounds this
-  close(report[0]);
-  while (waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  for (const pid_t pid : pids_in(pid_file)) syscall(SYS_kill, pid, SIGKILL);
-  ASSERT_EQ(got, static_cast<ssize_t>(sizeof status));
-  if (status == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
-  EXPECT_EQ(status, machine_id_timed_out);
+  const filtered_call got = call_refusing(refuse_to_signal, EPERM, "hang", 200);
+  ASSERT_NE(got.status, -2) << "the call's child did not report";
+  if (got.status == -1) GTEST_SKIP() << "this system will not take a seccomp filter";
+  EXPECT_EQ(got.status, machine_id_timed_out);
 }
 
 TEST(query, bad_arguments_start_nothing_and_crash_nothing) {

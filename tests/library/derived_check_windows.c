@@ -15,16 +15,9 @@
 #include "crypto.h"
 #include "machine_id_caller.h"
 #include "machine_id_derived.h"
+#include "self_check.h"
 
 enum { path_room = 1024 };
-
-static int failures = 0;
-
-static void check(int passed, const char* what, const char* detail) {
-  if (passed) return;
-  ++failures;
-  fprintf(stderr, "FAILED: %s [%s]\n", what, detail);
-}
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
@@ -82,6 +75,6 @@ int wmain(int argc, wchar_t** argv) {
 
   DeleteFileW(helper);
   RemoveDirectoryW(folder);
-  printf("%s: %d failed\n", expected, failures);
-  return failures == 0 ? 0 : 1;
+  printf("%s: %d failed\n", expected, checks_failed());
+  return checks_failed() == 0 ? 0 : 1;
 }

@@ -2,12 +2,13 @@
 # The caller's library in the caller's own process, against the real helpers
 # and the probe beside the test (where a bare name is looked for): the POSIX
 # suites in a native tree, the Windows checks in the 32-bit Windows tree.
-# Included by host.cmake and windows.cmake, after the probe.
+# Included by host.cmake and windows.cmake, after the probe (the
+# probe-helper target) and, in the Windows tree, after wine.cmake (wine_env).
 
 if(NOT WIN32)
   # Each test runs again with no pidfd (pidfd_open and clone's CLONE_PIDFD
   # refused), and again with waitid refusing a pidfd.
-  add_executable(query-test query/query_test.cpp support/query_support.cpp
+  add_executable(query-test library/query_test.cpp support/query_support.cpp
     support/reference_identifiers.cpp)
   target_include_directories(query-test PRIVATE support)
   target_link_libraries(query-test PRIVATE machine_id_query GTest::gtest)
@@ -24,7 +25,7 @@ if(NOT WIN32)
   # The library with a fake random source linked in place of the system's: an
   # object of the program's own, so the archive's random source is never taken.
   add_executable(query-fake-random-test
-    query/query_fake_random_test.cpp support/fake_random.cpp)
+    library/query_fake_random_test.cpp support/fake_random.cpp)
   target_include_directories(query-fake-random-test PRIVATE support)
   target_link_libraries(query-fake-random-test PRIVATE machine_id_query GTest::gtest_main)
   target_compile_definitions(query-fake-random-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
@@ -32,7 +33,8 @@ if(NOT WIN32)
 else()
   # A self-checking program beside the probe, which it copies into its
   # scratch folder.
-  add_executable(query-check query/query_check_windows.c)
+  add_executable(query-check library/query_check_windows.c support/self_check.c)
+  target_include_directories(query-check PRIVATE support)
   target_link_libraries(query-check PRIVATE machine_id_query)
   target_link_options(query-check PRIVATE -static -municode)
   add_test(NAME query.wine
@@ -44,7 +46,8 @@ else()
 
   # The same library with a random source of the test's own, beside the probe:
   # a pipe of the name the call would take, made first, is not the call's.
-  add_executable(query-fake-random-check query/query_fake_random_windows.c)
+  add_executable(query-fake-random-check library/query_fake_random_windows.c support/self_check.c)
+  target_include_directories(query-fake-random-check PRIVATE support)
   target_link_libraries(query-fake-random-check PRIVATE machine_id_query)
   target_link_options(query-fake-random-check PRIVATE -static -municode)
   add_test(NAME query-fake-random.wine COMMAND query-fake-random-check)

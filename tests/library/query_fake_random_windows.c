@@ -13,16 +13,9 @@
 
 #include "machine_id_query.h"
 #include "random_source.h"
+#include "self_check.h"
 
 enum { name_bytes = 16, name_room = 64, report_room = 2048 };
-
-static int failures = 0;
-
-static void check(int passed, const char* what, const char* detail) {
-  if (passed) return;
-  ++failures;
-  fprintf(stderr, "FAILED: %s [%s]\n", what, detail);
-}
 
 /* Each fill gives the bytes first, first + 1, ...; when advancing, the next
    fill starts where this one ended. */
@@ -94,6 +87,6 @@ int wmain(void) {
             "the helper's stdout is the call's own pipe", detail);
     }
   }
-  printf("%d failed\n", failures);
-  return failures == 0 ? 0 : 1;
+  printf("%d failed\n", checks_failed());
+  return checks_failed() == 0 ? 0 : 1;
 }
