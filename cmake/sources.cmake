@@ -25,33 +25,34 @@ function(machine_id_sources name out_var)
 endfunction()
 
 # Fails the configuration where a source file of the calling folder is in
-# none of the lists it has set (a new file with no build to take it), or a
-# list names a file the folder does not hold.
-macro(machine_id_check_sources)
-  file(GLOB _machine_id_files CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
+# none of the lists of names (<name>_sources and <name>_sources_*), there
+# being then no build to take it, or such a list names a file the folder
+# does not hold.
+function(machine_id_check_sources)
+  file(GLOB files CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}"
     "${CMAKE_CURRENT_SOURCE_DIR}/*.c" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/*.s")
-  get_directory_property(_machine_id_lists VARIABLES)
-  list(FILTER _machine_id_lists INCLUDE REGEX "^[a-z0-9_]+_sources(_[a-z0-9_]+)?$")
-  set(_machine_id_listed "")
-  foreach(_machine_id_list IN LISTS _machine_id_lists)
-    list(APPEND _machine_id_listed ${${_machine_id_list}})
+  get_cmake_property(variables VARIABLES)
+  set(lists "")
+  foreach(name IN LISTS ARGN)
+    set(of_name ${variables})
+    list(FILTER of_name INCLUDE REGEX "^${name}_sources(_[a-z0-9_]+)?$")
+    list(APPEND lists ${of_name})
   endforeach()
-  foreach(_machine_id_file IN LISTS _machine_id_files)
-    if(NOT _machine_id_file IN_LIST _machine_id_listed)
-      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${_machine_id_file} is in no source "
-        "list of its folder (${_machine_id_lists}): name it in one")
+  set(listed "")
+  foreach(list IN LISTS lists)
+    list(APPEND listed ${${list}})
+  endforeach()
+  foreach(file IN LISTS files)
+    if(NOT file IN_LIST listed)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${file} is in no source list of its "
+        "folder (${lists}): name it in one")
     endif()
   endforeach()
-  foreach(_machine_id_file IN LISTS _machine_id_listed)
-    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_machine_id_file}")
-      message(FATAL_ERROR "A source list of ${CMAKE_CURRENT_SOURCE_DIR} names "
-        "${_machine_id_file}, which is not there")
+  foreach(file IN LISTS listed)
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+      message(FATAL_ERROR "A source list of ${CMAKE_CURRENT_SOURCE_DIR} names ${file}, "
+        "which is not there")
     endif()
   endforeach()
-  unset(_machine_id_files)
-  unset(_machine_id_lists)
-  unset(_machine_id_listed)
-  unset(_machine_id_list)
-  unset(_machine_id_file)
-endmacro()
+endfunction()
