@@ -2,16 +2,15 @@
 # The caller's library for macOS as one universal archive: each slice's
 # objects compiled for its own target against the SDK stand-in
 # (cmake/macos/slices.cmake), then the two archives joined by lipo.
-machine_id_macos_slices(machine_id_query STATIC CALLER_MINIMUM OUTPUT_NAME machine_id_query
-  SOURCES machine_id_query.c fresh_challenge.c version.c helper_process_posix.c
-          module_path_macos.c spawn_setup_macos.c spawn_start_macos.c random_source_macos.c
-  LINK machine_id_caller)
-foreach(arch IN LISTS MACOS_SLICES)
-  machine_id_caller_c99(machine_id_query-${arch})
-  target_include_directories(machine_id_query-${arch} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-endforeach()
+function(machine_id_caller_slice target)
+  machine_id_caller_c99(${target})
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+machine_id_sources(machine_id_query query_sources)
 set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_query.a")
-machine_id_macos_join(machine_id_query machine_id_query_universal "${universal}")
+machine_id_macos_universal(machine_id_query "${universal}" STATIC CALLER_MINIMUM
+  OUTPUT_NAME machine_id_query TARGET machine_id_query_universal SETUP machine_id_caller_slice
+  SOURCES ${query_sources} LINK machine_id_caller)
 
 if(MACHINE_ID_INSTALL_KIT)
   install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
@@ -19,7 +18,7 @@ if(MACHINE_ID_INSTALL_KIT)
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
 endif()
 
-include(derived.cmake)
+machine_id_derived_library()
 
 include(shared.cmake)
 if(MACHINE_ID_BUILD_SHARED)

@@ -129,20 +129,13 @@ function(machine_id_macos_shared static)
   set(shared ${static}_shared)
   set(file_name lib${static}.${PROJECT_VERSION_MAJOR}.dylib)
   machine_id_export_list(${static} "${${static}_exports}" export_file export_option)
+  list(GET MACOS_SLICES 0 first)
+  get_target_property(sources ${static}-${first} SOURCES)
+  set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/${file_name}")
+  machine_id_macos_universal(${shared} "${universal}" SHARED CALLER_MINIMUM
+    OUTPUT_NAME ${static}.${PROJECT_VERSION_MAJOR} TARGET ${shared}_universal
+    SETUP machine_id_macos_shared_slice SOURCES ${sources})
   foreach(arch IN LISTS MACOS_SLICES)
-    set(slice ${static}-${arch})
-    foreach(property SOURCES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS LINK_LIBRARIES)
-      get_target_property(${property} ${slice} ${property})
-      if(NOT ${property})
-        set(${property} "")
-      endif()
-    endforeach()
-    add_library(${shared}-${arch} SHARED ${SOURCES})
-    target_include_directories(${shared}-${arch} PRIVATE ${INCLUDE_DIRECTORIES})
-    target_compile_definitions(${shared}-${arch} PRIVATE ${COMPILE_DEFINITIONS})
-    target_link_libraries(${shared}-${arch} PRIVATE ${LINK_LIBRARIES})
-    machine_id_caller_c99(${shared}-${arch})
-    macos_slice(${shared}-${arch} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
     # Compiled with every name visible, so that the export list, not the
     # compiler, decides what the dylib exports.
     target_compile_options(${shared}-${arch} PRIVATE -fvisibility=default)
@@ -150,15 +143,27 @@ function(machine_id_macos_shared static)
       LINKER:-current_version,${PROJECT_VERSION}
       LINKER:-compatibility_version,${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
     set_target_properties(${shared}-${arch} PROPERTIES
-      OUTPUT_NAME ${static}.${PROJECT_VERSION_MAJOR}
-      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}-shared"
       INSTALL_NAME_DIR "@rpath" BUILD_WITH_INSTALL_NAME_DIR ON
       LINK_DEPENDS "${export_file}" MACHINE_ID_EXPORTS "${${static}_exports}")
   endforeach()
-  set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/${file_name}")
-  machine_id_macos_join(${shared} ${shared}_universal "${universal}")
   set_target_properties(${shared}_universal PROPERTIES MACHINE_ID_EXPORTS "${${static}_exports}")
   if(MACHINE_ID_INSTALL_KIT)
     install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
   endif()
+endfunction()
+
+# Gives slice, <static>_shared-<arch>, its static twin's include folders,
+# definitions and links, and the caller's C99.
+function(machine_id_macos_shared_slice slice)
+  string(REPLACE "_shared-" "-" static_slice "${slice}")
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS LINK_LIBRARIES)
+    get_target_property(${property} ${static_slice} ${property})
+    if(NOT ${property})
+      set(${property} "")
+    endif()
+  endforeach()
+  target_include_directories(${slice} PRIVATE ${INCLUDE_DIRECTORIES})
+  target_compile_definitions(${slice} PRIVATE ${COMPILE_DEFINITIONS})
+  target_link_libraries(${slice} PRIVATE ${LINK_LIBRARIES})
+  machine_id_caller_c99(${slice})
 endfunction()

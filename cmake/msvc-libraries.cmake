@@ -2,7 +2,7 @@
 # The caller's libraries for Visual Studio programs: machine_id_query.lib and
 # machine_id_derived.lib, static libraries in MSVC's ABI, beside the mingw
 # archives of a Windows tree. Built from the very source lists, include
-# folders, definitions and warnings of the targets machine_id_query and
+# folders, definitions and options of the targets machine_id_query and
 # machine_id_derived, by clang for the *-pc-windows-msvc target (mingw-w64's
 # headers standing in for the Windows SDK's, as in
 # toolchains/clang-msvc.cmake), and archived by llvm-lib. Their objects
@@ -62,9 +62,11 @@ function(machine_id_msvc_library target)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(objects_dir "${CMAKE_CURRENT_BINARY_DIR}/msvc/${target}")
   file(MAKE_DIRECTORY "${objects_dir}")  # which clang, unlike Ninja, does not make
+  # The target's own, with what its links pass on (the caller's C options
+  # among them), as its mingw build has them.
   set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
-  set(definitions "$<TARGET_PROPERTY:machine_id_caller_c_options,INTERFACE_COMPILE_DEFINITIONS>")
-  set(warnings "$<TARGET_PROPERTY:machine_id_caller_c_options,INTERFACE_COMPILE_OPTIONS>")
+  set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  set(warnings "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>")
   set(objects "")
   set(members "")  # by name alone: the archive names no folder of this machine
   foreach(source IN LISTS sources)

@@ -4,10 +4,16 @@
 # derived), target machine_id_query::machine_id_derived), which alone looks
 # for the system's crypto library, and a pkg-config name of its own.
 if(MACHINE_ID_MACOS_UNIVERSAL)
-  configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_derived-targets-universal.cmake.in"
-    "${kit_work_dir}/machine_id_derived-targets.cmake" @ONLY)
-  install(FILES "${kit_work_dir}/machine_id_derived-targets.cmake"
-    DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
+  # CommonCrypto is in libSystem: nothing more to link.
+  set(targets "")
+  machine_id_kit_imported_target(targets machine_id_derived STATIC
+    FILE "${CMAKE_STATIC_LIBRARY_PREFIX}machine_id_derived${CMAKE_STATIC_LIBRARY_SUFFIX}"
+    LINK machine_id_query::machine_id_query)
+  machine_id_kit_imported_target(targets machine_id_derived_shared SHARED
+    FILE "libmachine_id_derived${kit_dylib_suffix}" LINK machine_id_query::machine_id_query_shared)
+  machine_id_kit_targets_file(machine_id_derived-targets.cmake
+    "The universal derived library of the macOS caller's kit (packaging/imported-targets.cmake)."
+    "${targets}")
 else()
   install(EXPORT machine_id_derived_targets NAMESPACE machine_id_query::
     DESTINATION "${kit_cmake_dir}" FILE machine_id_derived-targets.cmake COMPONENT caller-kit)

@@ -15,15 +15,18 @@ if(WIN32)
   set(kit_system_libraries bcrypt)
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/imported-targets.cmake")
+set(kit_dylib_suffix ".${PROJECT_VERSION_MAJOR}.dylib")  # caller/shared.cmake's universal dylibs
 if(MACHINE_ID_MACOS_UNIVERSAL)
-  # The universal library is joined by lipo, not built by a target to export:
-  # its imported targets are written here, as an export would write them.
-  file(RELATIVE_PATH kit_config_to_prefix "/prefix/${kit_cmake_dir}" "/prefix")
-  string(REGEX REPLACE "/$" "" kit_config_to_prefix "${kit_config_to_prefix}")
-  configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_query-targets-universal.cmake.in"
-    "${kit_work_dir}/machine_id_query-targets.cmake" @ONLY)
-  install(FILES "${kit_work_dir}/machine_id_query-targets.cmake"
-    DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
+  # The universal library is joined by lipo, not built by a target to export.
+  set(targets "")
+  machine_id_kit_imported_target(targets machine_id_caller INTERFACE)
+  machine_id_kit_imported_target(targets machine_id_query STATIC FILE "${kit_library_file}"
+    LINK machine_id_query::machine_id_caller)
+  machine_id_kit_imported_target(targets machine_id_query_shared SHARED
+    FILE "libmachine_id_query${kit_dylib_suffix}" LINK machine_id_query::machine_id_caller)
+  machine_id_kit_targets_file(machine_id_query-targets.cmake
+    "The universal library of the macOS caller's kit (packaging/imported-targets.cmake)." "${targets}")
 elseif(TARGET machine_id_query)
   install(EXPORT machine_id_query_targets NAMESPACE machine_id_query::
     DESTINATION "${kit_cmake_dir}" FILE machine_id_query-targets.cmake COMPONENT caller-kit)

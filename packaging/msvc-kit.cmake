@@ -2,12 +2,17 @@
 # The Visual Studio libraries' part of a Windows kit (cmake/msvc-libraries.cmake
 # builds them): imported targets of the same names as the mingw archives'
 # exported ones, which the package's file gives a consumer in MSVC's ABI.
-# Included by kit.cmake, whose folders it reads.
-file(RELATIVE_PATH kit_config_to_prefix "/prefix/${kit_cmake_dir}" "/prefix")
-string(REGEX REPLACE "/$" "" kit_config_to_prefix "${kit_config_to_prefix}")
-foreach(part query derived)
-  configure_file("${CMAKE_CURRENT_LIST_DIR}/machine_id_${part}-targets-msvc.cmake.in"
-    "${kit_work_dir}/machine_id_${part}-targets-msvc.cmake" @ONLY)
-  install(FILES "${kit_work_dir}/machine_id_${part}-targets-msvc.cmake"
-    DESTINATION "${kit_cmake_dir}" COMPONENT caller-kit)
-endforeach()
+# kernel32 is named too: a Visual Studio project links it by default, a
+# project that turns the defaults off does not. Included by kit.cmake.
+set(targets "")
+machine_id_kit_imported_target(targets machine_id_caller INTERFACE)
+machine_id_kit_imported_target(targets machine_id_query STATIC C FILE machine_id_query.lib
+  LINK machine_id_query::machine_id_caller bcrypt kernel32)
+machine_id_kit_targets_file(machine_id_query-targets-msvc.cmake
+  "The Windows kit's library for Visual Studio programs (packaging/msvc-kit.cmake)." "${targets}")
+set(targets "")
+machine_id_kit_imported_target(targets machine_id_derived STATIC C FILE machine_id_derived.lib
+  LINK machine_id_query::machine_id_query bcrypt)
+machine_id_kit_targets_file(machine_id_derived-targets-msvc.cmake
+  "The Windows kit's derived library for Visual Studio programs (packaging/msvc-kit.cmake)."
+  "${targets}")

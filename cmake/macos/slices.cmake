@@ -25,14 +25,20 @@ function(macos_slice target arch)
   target_link_libraries(${target} PRIVATE -lSystem)
 endfunction()
 
-# Adds name-<arch> for each slice: a STATIC library or an EXECUTABLE of
-# SOURCES, linked with LINK (where "<arch>" stands for the slice's own), for
-# the caller's minimum macOS where CALLER_MINIMUM. Each slice's file is
-# OUTPUT_NAME in a folder of its own: the linker names a program's arm64
-# signature, made ad hoc, after the file it writes.
-function(machine_id_macos_slices name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC;EXECUTABLE;CALLER_MINIMUM" "OUTPUT_NAME"
-    "SOURCES;LINK")
+# Makes name one universal file, path: for each slice a target name-<arch>
+# (a STATIC or SHARED library or an EXECUTABLE) of SOURCES, linked with
+# LINK (where "<arch>" stands for the slice's own), for the caller's minimum
+# macOS where CALLER_MINIMUM, and set up further by the function SETUP
+# (called with the slice's target) where given; then the slices (or FILES,
+# one made from each slice, in MACOS_SLICES' order) joined by lipo, built by
+# the target TARGET (ALL), whose MACHINE_ID_FILE says where it is. Each
+# slice's file is OUTPUT_NAME in a folder of its own (<arch>, or
+# <arch>-shared for a dylib): the linker names a program's arm64 signature,
+# made ad hoc, after the file it writes. Every universal file of the build
+# is made here.
+function(machine_id_macos_universal name path)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "STATIC;SHARED;EXECUTABLE;CALLER_MINIMUM"
+    "OUTPUT_NAME;TARGET;SETUP" "SOURCES;LINK;FILES")
   foreach(arch IN LISTS MACOS_SLICES)
     set(slice ${name}-${arch})
     string(REPLACE "<arch>" "${arch}" link "${arg_LINK}")
@@ -41,6 +47,11 @@ function(machine_id_macos_slices name)
       set_target_properties(${slice} PROPERTIES
         ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}")
       target_link_libraries(${slice} PUBLIC ${link})
+    elseif(arg_SHARED)
+      add_library(${slice} SHARED ${arg_SOURCES})
+      set_target_properties(${slice} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/${arch}-shared")
+      target_link_libraries(${slice} PRIVATE ${link})
     else()
       add_executable(${slice} ${arg_SOURCES})
       set_target_properties(${slice} PROPERTIES
@@ -51,19 +62,16 @@ function(machine_id_macos_slices name)
       endif()
     endif()
     set_target_properties(${slice} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
+    if(arg_SETUP)
+      cmake_language(CALL ${arg_SETUP} ${slice})
+    endif()
     if(arg_CALLER_MINIMUM)
       macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
     else()
       macos_slice(${slice} ${arch})
     endif()
   endforeach()
-endfunction()
 
-# Joins name's slices (or FILES, one made from each slice, in MACOS_SLICES'
-# order) with lipo into path, built by the target target (ALL), whose
-# MACHINE_ID_FILE says where it is.
-function(machine_id_macos_join name target path)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "FILES")
   set(files ${arg_FILES})
   set(slices "")
   foreach(arch IN LISTS MACOS_SLICES)
@@ -79,6 +87,6 @@ function(machine_id_macos_join name target path)
     COMMAND "${MACOS_LIPO}" -create ${files} -output "${path}"
     DEPENDS ${slices} ${arg_FILES}
     COMMENT "Joining the slices into one universal ${file_name}" VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${path}")
-  set_target_properties(${target} PROPERTIES MACHINE_ID_FILE "${path}")
+  add_custom_target(${arg_TARGET} ALL DEPENDS "${path}")
+  set_target_properties(${arg_TARGET} PROPERTIES MACHINE_ID_FILE "${path}")
 endfunction()
