@@ -13,14 +13,7 @@ set(key 40961 9000 123456 77)
 set(forms untyped typed preset parent)
 file(REMOVE_RECURSE "${WORK_DIR}")
 
-function(configure what)
-  execute_process(COMMAND "${CMAKE_COMMAND}" ${ARGN} -DMACHINE_ID_BUILD_TESTS=OFF
-    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(failed)
-    message(FATAL_ERROR "configuring ${what} failed:\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/configure-tree.cmake")
 
 set(key_options "")
 set(typed_options "")

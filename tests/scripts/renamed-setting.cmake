@@ -18,15 +18,7 @@ endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(problems "")
 
-# Configures with the options that follow; out holds what it wrote.
-function(configure what)
-  execute_process(COMMAND "${CMAKE_COMMAND}" ${ARGN} -DMACHINE_ID_BUILD_TESTS=OFF
-    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(failed)
-    message(FATAL_ERROR "configuring ${what} failed:\n${out}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/configure-tree.cmake")
 
 # The cache entry name of tree as "value", or "(none)".
 function(entry tree name result)
