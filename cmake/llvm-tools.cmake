@@ -71,3 +71,6 @@ execute_process(COMMAND "${LLVM_CLANG}" --version OUTPUT_VARIABLE llvm_version_t
 string(REGEX MATCH "version ([0-9]+)" _ "${llvm_version_text}")
 set(LLVM_TOOLS_VERSION "${CMAKE_MATCH_1}")
 message(STATUS "LLVM ${LLVM_TOOLS_VERSION} for Mach-O builds and checks: ${llvm_tools_dir}")
+# For a folder whose scope this file's variables did not reach (the guard
+# keeps it from being read twice).
+set_property(GLOBAL PROPERTY MACHINE_ID_LLVM_TOOLS_DIR "${llvm_tools_dir}")

@@ -44,8 +44,12 @@ machine_id_test_plugin(plugin-static machine_id_query)
 # plug-in that links the static kit its own entry point and no name of the
 # library's.
 if(WIN32)
+  # LLVM's reader, whose listing of an export table is the same in every
+  # version, where binutils' objdump changed its layout (Debian 13).
+  include("${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake")
+  get_property(llvm_dir GLOBAL PROPERTY MACHINE_ID_LLVM_TOOLS_DIR)
   set(export_format pe)
-  set(export_tool "${CMAKE_OBJDUMP}")
+  set(export_tool "${llvm_dir}/llvm-readobj")
 else()
   set(export_format elf)
   set(export_tool "${CMAKE_NM}")

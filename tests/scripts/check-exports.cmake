@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # table as the system's loader sees it: every name in EXPECTED, and no other
 # name (a plug-in's runtime names aside: for a file whose EXPECTED holds no
 # machine_id_ name, only names with that prefix count as others).
-#   -DFORMAT=elf|pe|macho -DTOOL=nm (elf), objdump (pe), llvm-objdump (macho)
+#   -DFORMAT=elf|pe|macho -DTOOL=nm (elf), llvm-readobj (pe), llvm-objdump (macho)
 #   -DFILE= -DEXPECTED=name,... (undecorated) [-DARCHS=x86_64,arm64 (macho: each slice)]
 #   [-DSONAME=elf: the SONAME it must carry] [-DREADELF=] [-DINSTALL_NAME=macho: its install name]
 string(REPLACE "," ";" expected "${EXPECTED}")
@@ -24,13 +24,10 @@ function(exported arch out)
       OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_VARIABLE err)
     set(pattern "^([^ ]+) [A-Za-z] ")
   elseif(FORMAT STREQUAL "pe")
-    execute_process(COMMAND "${TOOL}" -p "${FILE}"
+    # The export table's names: "Export {" blocks with a "  Name: name" line.
+    execute_process(COMMAND "${TOOL}" --coff-exports "${FILE}"
       OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_VARIABLE err)
-    # The export table's names: "[Ordinal/Name Pointer] Table" lines "[   0] name".
-    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)"
-      _ "${listing}")
-    set(listing "${CMAKE_MATCH_1}")
-    set(pattern "^[ \t]+\\[[ 0-9]+\\] ([^ \t]+)$")
+    set(pattern "^  Name: ([^ ]+)$")
   else()
     execute_process(COMMAND "${TOOL}" --macho --exports-trie "--arch=${arch}" "${FILE}"
       OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_VARIABLE err)
