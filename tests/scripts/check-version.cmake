@@ -1,0 +1,75 @@
+# SPDX-License-Identifier: MIT
+cmake_minimum_required(VERSION 3.25)
+
+# Every number this tree reports as its version is the release CHANGES.md's
+# newest heading names ("## 2.0.0", marked "(not yet released)" while it is
+# not): the project's, the archives' names, the shared libraries' files and
+# SONAMEs, the .pc files, the CMake package's version file, the header's and
+# the library's (a program linking the shared library prints both) and
+# machine-id --version.
+#   -DSOURCE_DIR= -DBUILD_DIR= -DPROJECT_VERSION= -DREADELF=
+#   -DSHARED=library,... -DVERSION_PROGRAM=program -DMACHINE_ID=machine-id
+file(STRINGS "${SOURCE_DIR}/CHANGES.md" headings REGEX "^## ")
+list(GET headings 0 newest)
+if(NOT newest MATCHES "^## ([0-9]+)\\.([0-9]+)\\.([0-9]+)( \\(not yet released\\))?$")
+  message(FATAL_ERROR "CHANGES.md's newest heading, \"${newest}\", names no release x.y.z")
+endif()
+set(version "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+set(major "${CMAKE_MATCH_1}")
+set(problems "")
+# Adds to problems that what reports got, where the release is wanted.
+function(expect what got wanted)
+  if(NOT got STREQUAL wanted)
+    set(problems "${problems}\n  ${what}: ${got}, not ${wanted}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+expect("the project's version" "${PROJECT_VERSION}" "${version}")
+
+file(STRINGS "${BUILD_DIR}/CPackConfig.cmake" archives REGEX "^set\\(CPACK_ARCHIVE_[A-Z_-]+_FILE_NAME ")
+if(NOT archives)
+  string(APPEND problems "\n  CPackConfig.cmake names no archive")
+endif()
+foreach(archive IN LISTS archives)
+  string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" archive "${archive}")
+  string(REGEX REPLACE "^machine-id-helpers-(caller-kit-)?([^-]+)-.*$" "\\2" got "${archive}")
+  expect("the archive ${archive}" "${got}" "${version}")
+endforeach()
+
+string(REPLACE "," ";" SHARED "${SHARED}")
+foreach(library IN LISTS SHARED)
+  get_filename_component(name "${library}" NAME)
+  string(REGEX REPLACE "^.*\\.so\\." "" got "${name}")
+  expect("the file ${name}" "${got}" "${version}")
+  execute_process(COMMAND "${READELF}" -d "${library}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  string(REGEX MATCH "\\(SONAME\\)[^\n]*\\[([^]\n]*)\\]" _ "${dynamic}")
+  string(REGEX REPLACE "^.*\\.so\\." "" got "${CMAKE_MATCH_1}")
+  expect("${name}'s SONAME ${CMAKE_MATCH_1}'s major" "${got}" "${major}")
+endforeach()
+
+file(GLOB pc_files "${BUILD_DIR}/kit/*.pc")
+if(NOT pc_files)
+  string(APPEND problems "\n  no .pc file in ${BUILD_DIR}/kit")
+endif()
+foreach(pc IN LISTS pc_files)
+  get_filename_component(name "${pc}" NAME)
+  file(STRINGS "${pc}" got REGEX "^Version: ")
+  string(REGEX REPLACE "^Version: " "" got "${got}")
+  expect("${name}'s Version" "${got}" "${version}")
+endforeach()
+
+file(STRINGS "${BUILD_DIR}/kit/machine_id_query-config-version.cmake" got
+  REGEX "^set\\(PACKAGE_VERSION ")
+string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" got "${got}")
+expect("the CMake package's version file" "${got}" "${version}")
+
+execute_process(COMMAND "${VERSION_PROGRAM}" OUTPUT_VARIABLE got RESULT_VARIABLE failed)
+expect("machine_id_query.h's and machine_id_query_version()'s" "${got}"
+  "header ${version}\nlibrary ${version}\n")
+execute_process(COMMAND "${MACHINE_ID}" --version OUTPUT_VARIABLE got RESULT_VARIABLE failed)
+expect("machine-id --version" "${got}" "machine-id ${version}\n")
+
+if(problems)
+  message(FATAL_ERROR "CHANGES.md's newest release is ${version}; yet${problems}")
+endif()
+message(STATUS "every number reported is ${version}, CHANGES.md's newest release")
