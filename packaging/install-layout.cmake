@@ -81,7 +81,7 @@ function(machine_id_install_helpers_folder_check)
 if(IS_ABSOLUTE \"${machine_id_helpers_dir}\")
   set(_machine_id_folder \"\$ENV{DESTDIR}${machine_id_helpers_dir}\")
 endif()
-execute_process(COMMAND find \"\${_machine_id_folder}\" -maxdepth 0 -perm /022
+execute_process(COMMAND find \"\${_machine_id_folder}\" -prune ( -perm -020 -o -perm -002 ) -print
   OUTPUT_VARIABLE _machine_id_writable RESULT_VARIABLE _machine_id_failed)
 if(_machine_id_failed OR NOT _machine_id_writable STREQUAL \"\")
   message(FATAL_ERROR \"The helpers' folder \${_machine_id_folder} is writable by others than its owner (or could not be read): whoever writes it chooses what the helpers' callers start\")

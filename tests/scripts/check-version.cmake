@@ -3,12 +3,14 @@ cmake_minimum_required(VERSION 3.25)
 
 # Every number this tree reports as its version is the release CHANGES.md's
 # newest heading names ("## 2.0.0", marked "(not yet released)" while it is
-# not): the project's, the archives' names, the shared libraries' files and
-# SONAMEs, the .pc files, the CMake package's version file, the header's and
-# the library's (a program linking the shared library prints both) and
-# machine-id --version.
-#   -DSOURCE_DIR= -DBUILD_DIR= -DPROJECT_VERSION= -DREADELF=
-#   -DSHARED=library,... -DVERSION_PROGRAM=program -DMACHINE_ID=machine-id
+# not): the project's, the archives' names, the .pc files, the CMake
+# package's version file, and where the tree has them the shared libraries'
+# files and SONAMEs (ELF), the dylibs' names and versions (Mach-O), the
+# header's and the library's (a program linking the shared library prints
+# both) and machine-id --version.
+#   -DSOURCE_DIR= -DBUILD_DIR= -DPROJECT_VERSION=
+#   [-DSHARED=library,... -DREADELF=] [-DDYLIBS=dylib,... -DOBJDUMP=llvm-objdump]
+#   [-DVERSION_PROGRAM=program -DMACHINE_ID=machine-id]
 file(STRINGS "${SOURCE_DIR}/CHANGES.md" headings REGEX "^## ")
 list(GET headings 0 newest)
 if(NOT newest MATCHES "^## ([0-9]+)\\.([0-9]+)\\.([0-9]+)( \\(not yet released\\))?$")
@@ -16,6 +18,7 @@ if(NOT newest MATCHES "^## ([0-9]+)\\.([0-9]+)\\.([0-9]+)( \\(not yet released\\
 endif()
 set(version "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
 set(major "${CMAKE_MATCH_1}")
+set(minor "${CMAKE_MATCH_2}")
 set(problems "")
 # Adds to problems that what reports got, where the release is wanted.
 function(expect what got wanted)
@@ -48,6 +51,28 @@ foreach(library IN LISTS SHARED)
   expect("the major of ${name}'s SONAME (${soname})" "${got}" "${major}")
 endforeach()
 
+# A dylib's name carries the major; each slice's current version is the
+# release, its compatibility version the release's major and minor.
+string(REPLACE "," ";" DYLIBS "${DYLIBS}")
+foreach(library IN LISTS DYLIBS)
+  get_filename_component(name "${library}" NAME)
+  string(REGEX REPLACE "^[^.]*\\.([^.]*)\\.dylib$" "\\1" got "${name}")
+  expect("the major in ${name}" "${got}" "${major}")
+  execute_process(COMMAND "${OBJDUMP}" --macho --private-headers --arch=all "${library}"
+    OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+  string(REGEX MATCHALL "cmd LC_ID_DYLIB[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*current version [^\n]*\ncompatibility version [^\n]*"
+    ids "${headers}")
+  if(NOT ids)
+    string(APPEND problems "\n  ${name} has no LC_ID_DYLIB")
+  endif()
+  foreach(id IN LISTS ids)
+    string(REGEX MATCH "current version ([^\n]*)\ncompatibility version ([^\n]*)" _ "${id}")
+    set(compatibility "${CMAKE_MATCH_2}")
+    expect("${name}'s current version" "${CMAKE_MATCH_1}" "${version}")
+    expect("${name}'s compatibility version" "${compatibility}" "${major}.${minor}.0")
+  endforeach()
+endforeach()
+
 file(GLOB pc_files "${BUILD_DIR}/kit/*.pc")
 if(NOT pc_files)
   string(APPEND problems "\n  no .pc file in ${BUILD_DIR}/kit")
@@ -64,11 +89,13 @@ file(STRINGS "${BUILD_DIR}/kit/machine_id_query-config-version.cmake" got
 string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" got "${got}")
 expect("the CMake package's version file" "${got}" "${version}")
 
-execute_process(COMMAND "${VERSION_PROGRAM}" OUTPUT_VARIABLE got RESULT_VARIABLE failed)
-expect("machine_id_query.h's and machine_id_query_version()'s" "${got}"
-  "header ${version}\nlibrary ${version}\n")
-execute_process(COMMAND "${MACHINE_ID}" --version OUTPUT_VARIABLE got RESULT_VARIABLE failed)
-expect("machine-id --version" "${got}" "machine-id ${version}\n")
+if(VERSION_PROGRAM)
+  execute_process(COMMAND "${VERSION_PROGRAM}" OUTPUT_VARIABLE got RESULT_VARIABLE failed)
+  expect("machine_id_query.h's and machine_id_query_version()'s" "${got}"
+    "header ${version}\nlibrary ${version}\n")
+  execute_process(COMMAND "${MACHINE_ID}" --version OUTPUT_VARIABLE got RESULT_VARIABLE failed)
+  expect("machine-id --version" "${got}" "machine-id ${version}\n")
+endif()
 
 if(problems)
   message(FATAL_ERROR "CHANGES.md's newest release is ${version}; yet${problems}")
