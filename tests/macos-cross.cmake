@@ -151,7 +151,7 @@ if(MACHINE_ID_BUILD_SHARED)
   machine_id_script_test(version.changes-newest-release scripts/check-version.cmake
     "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DPROJECT_VERSION=${PROJECT_VERSION}"
     "-DOBJDUMP=${MACOS_OBJDUMP}"
-    "-DDYLIBS=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.${PROJECT_VERSION_MAJOR}.dylib,${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.${PROJECT_VERSION_MAJOR}.dylib")
+    "-DSHARED=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.${PROJECT_VERSION_MAJOR}.dylib,${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.${PROJECT_VERSION_MAJOR}.dylib")
 endif()
 
 # The universal kit's CMake package, which nothing here can build against.

@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 # header's and the library's (a program linking the shared library prints
 # both) and machine-id --version.
 #   -DSOURCE_DIR= -DBUILD_DIR= -DPROJECT_VERSION=
-#   [-DSHARED=library,... -DREADELF=] [-DDYLIBS=dylib,... -DOBJDUMP=llvm-objdump]
+#   [-DSHARED=library,...: ELF ones with -DREADELF=, Mach-O dylibs with -DOBJDUMP=llvm-objdump]
 #   [-DVERSION_PROGRAM=program -DMACHINE_ID=machine-id]
 file(STRINGS "${SOURCE_DIR}/CHANGES.md" headings REGEX "^## ")
 list(GET headings 0 newest)
@@ -39,38 +39,36 @@ foreach(archive IN LISTS archives)
   expect("the archive ${archive}" "${got}" "${version}")
 endforeach()
 
+# An ELF library's file name carries the release, its SONAME the major. A
+# dylib's name carries the major; each slice's current version is the
+# release, its compatibility version the release's major and minor.
 string(REPLACE "," ";" SHARED "${SHARED}")
 foreach(library IN LISTS SHARED)
   get_filename_component(name "${library}" NAME)
-  string(REGEX REPLACE "^.*\\.so\\." "" got "${name}")
-  expect("the file ${name}" "${got}" "${version}")
-  execute_process(COMMAND "${READELF}" -d "${library}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
-  string(REGEX MATCH "\\(SONAME\\)[^\n]*\\[([^]\n]*)\\]" _ "${dynamic}")
-  set(soname "${CMAKE_MATCH_1}")
-  string(REGEX REPLACE "^.*\\.so\\." "" got "${soname}")
-  expect("the major of ${name}'s SONAME (${soname})" "${got}" "${major}")
-endforeach()
-
-# A dylib's name carries the major; each slice's current version is the
-# release, its compatibility version the release's major and minor.
-string(REPLACE "," ";" DYLIBS "${DYLIBS}")
-foreach(library IN LISTS DYLIBS)
-  get_filename_component(name "${library}" NAME)
-  string(REGEX REPLACE "^[^.]*\\.([^.]*)\\.dylib$" "\\1" got "${name}")
-  expect("the major in ${name}" "${got}" "${major}")
-  execute_process(COMMAND "${OBJDUMP}" --macho --private-headers --arch=all "${library}"
-    OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
-  string(REGEX MATCHALL "cmd LC_ID_DYLIB[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*current version [^\n]*\ncompatibility version [^\n]*"
-    ids "${headers}")
-  if(NOT ids)
-    string(APPEND problems "\n  ${name} has no LC_ID_DYLIB")
+  if(name MATCHES "^[^.]*\\.([^.]*)\\.dylib$")
+    expect("the major in ${name}" "${CMAKE_MATCH_1}" "${major}")
+    execute_process(COMMAND "${OBJDUMP}" --macho --private-headers --arch=all "${library}"
+      OUTPUT_VARIABLE headers)
+    string(REGEX MATCHALL "cmd LC_ID_DYLIB[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*\n[^\n]*current version [^\n]*\ncompatibility version [^\n]*"
+      ids "${headers}")
+    if(NOT ids)
+      string(APPEND problems "\n  ${name} has no LC_ID_DYLIB")
+    endif()
+    foreach(id IN LISTS ids)
+      string(REGEX MATCH "current version ([^\n]*)\ncompatibility version ([^\n]*)" _ "${id}")
+      set(compatibility "${CMAKE_MATCH_2}")
+      expect("${name}'s current version" "${CMAKE_MATCH_1}" "${version}")
+      expect("${name}'s compatibility version" "${compatibility}" "${major}.${minor}.0")
+    endforeach()
+  else()
+    string(REGEX REPLACE "^.*\\.so\\." "" got "${name}")
+    expect("the file ${name}" "${got}" "${version}")
+    execute_process(COMMAND "${READELF}" -d "${library}" OUTPUT_VARIABLE dynamic)
+    string(REGEX MATCH "\\(SONAME\\)[^\n]*\\[([^]\n]*)\\]" _ "${dynamic}")
+    set(soname "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^.*\\.so\\." "" got "${soname}")
+    expect("the major of ${name}'s SONAME (${soname})" "${got}" "${major}")
   endif()
-  foreach(id IN LISTS ids)
-    string(REGEX MATCH "current version ([^\n]*)\ncompatibility version ([^\n]*)" _ "${id}")
-    set(compatibility "${CMAKE_MATCH_2}")
-    expect("${name}'s current version" "${CMAKE_MATCH_1}" "${version}")
-    expect("${name}'s compatibility version" "${compatibility}" "${major}.${minor}.0")
-  endforeach()
 endforeach()
 
 file(GLOB pc_files "${BUILD_DIR}/kit/*.pc")
