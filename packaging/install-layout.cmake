@@ -36,6 +36,13 @@ elseif(NOT PROJECT_IS_TOP_LEVEL)
   set(machine_id_helpers_dir "${CMAKE_INSTALL_BINDIR}")
 elseif(machine_id_chosen_system_prefix)
   set(machine_id_helpers_dir "${CMAKE_INSTALL_LIBEXECDIR}/${PROJECT_NAME}")
+  if(MACHINE_ID_INSTALL_HELPERS)
+    message(WARNING "The helpers, which answer whoever holds this tree's key, install into "
+      "${CMAKE_INSTALL_PREFIX}/${machine_id_helpers_dir}: under ${CMAKE_INSTALL_PREFIX} they "
+      "belong to one application's package, built with its key "
+      "(-DMACHINE_ID_HELPERS_INSTALL_DIR=${CMAKE_INSTALL_LIBEXECDIR}/<application>); a "
+      "package of the libraries installs none (-DMACHINE_ID_INSTALL_HELPERS=OFF)")
+  endif()
 else()
   set(machine_id_helpers_dir ship)
 endif()

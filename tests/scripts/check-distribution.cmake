@@ -28,9 +28,11 @@ function(refused what expected)
   endif()
 endfunction()
 
-# The key's header and machine-id under /usr: refused by configure...
+# The key's header and machine-id under /usr: refused by configure, after it
+# warns of the helpers in the folder it gives them...
 key_options(key_options)
-refused("configuring the kit with its key under /usr" "prefix /usr, holds this tree's key.*MACHINE_ID_INSTALL_KEY=OFF"
+refused("configuring the kit with its key under /usr"
+  "Warning.*helpers, which answer whoever holds this tree's key, install into /usr/libexec/machine-id-helpers.*Error.*prefix /usr, holds this tree's key.*MACHINE_ID_INSTALL_KEY=OFF"
   "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/keyed" ${distribution} ${key_options})
 # ... and by the install of a tree that holds it, before it writes anything.
 refused("installing a kit that holds the key with --prefix /usr" "prefix /usr, holds this tree's key"
