@@ -183,7 +183,6 @@ set(plugin_helper_name cpu-fingerprint)
 set(plugin_decoy $<TARGET_FILE:probe-helper>)
 set(plugin_reference "$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
 include(plugins/plugins.cmake)
-include(packaging.cmake)  # the release's number, a distribution's layout
 
 # The library's external names are its own.
 machine_id_script_test(symbols.library scripts/check-symbols.cmake

@@ -145,15 +145,6 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
   "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
   "-DCONTENTS=${machine_id_package_contents}")
 
-# Every version this tree reports, the dylibs' among them, is CHANGES.md's
-# newest release.
-if(MACHINE_ID_BUILD_SHARED)
-  machine_id_script_test(version.changes-newest-release scripts/check-version.cmake
-    "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DPROJECT_VERSION=${PROJECT_VERSION}"
-    "-DOBJDUMP=${MACOS_OBJDUMP}"
-    "-DSHARED=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.${PROJECT_VERSION_MAJOR}.dylib,${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.${PROJECT_VERSION_MAJOR}.dylib")
-endif()
-
 # The universal kit's CMake package, which nothing here can build against.
 machine_id_script_test(kit.targets-only scripts/check-consumer.cmake WORK_DIR kit-targets-only NEEDS kit
   -DMODE=targets-only "-DBUILD_DIR=${CMAKE_BINARY_DIR}")

@@ -9,7 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 # header's and the library's (a program linking the shared library prints
 # both) and machine-id --version.
 #   -DSOURCE_DIR= -DBUILD_DIR= -DPROJECT_VERSION=
-#   [-DSHARED=library,...: ELF ones with -DREADELF=, Mach-O dylibs with -DOBJDUMP=llvm-objdump]
+#   [-DSHARED=library,...: ELF ones with -DREADELF=, Mach-O dylibs with
+#    -DOBJDUMP=llvm-objdump, DLLs with -DWINDRES=]
 #   [-DVERSION_PROGRAM=program -DMACHINE_ID=machine-id]
 file(STRINGS "${SOURCE_DIR}/CHANGES.md" headings REGEX "^## ")
 list(GET headings 0 newest)
@@ -41,7 +42,8 @@ endforeach()
 
 # An ELF library's file name carries the release, its SONAME the major. A
 # dylib's name carries the major; each slice's current version is the
-# release, its compatibility version the release's major and minor.
+# release, its compatibility version the release's major and minor. A DLL's
+# version resource says the release, in numbers and in words.
 string(REPLACE "," ";" SHARED "${SHARED}")
 foreach(library IN LISTS SHARED)
   get_filename_component(name "${library}" NAME)
@@ -59,6 +61,17 @@ foreach(library IN LISTS SHARED)
       set(compatibility "${CMAKE_MATCH_2}")
       expect("${name}'s current version" "${CMAKE_MATCH_1}" "${version}")
       expect("${name}'s compatibility version" "${compatibility}" "${major}.${minor}.0")
+    endforeach()
+  elseif(name MATCHES "\\.dll$")
+    execute_process(COMMAND "${WINDRES}" -J coff -O rc -i "${library}" OUTPUT_VARIABLE resources)
+    string(REPLACE "." ", " numbers "${version}")
+    foreach(field FILEVERSION PRODUCTVERSION)
+      string(REGEX MATCH "\n ${field} ([^\n]*)\n" _ "${resources}")
+      expect("${name}'s ${field}" "${CMAKE_MATCH_1}" "${numbers}, 0")
+    endforeach()
+    foreach(field FileVersion ProductVersion)
+      string(REGEX MATCH "VALUE \"${field}\", \"([^\"]*)\"" _ "${resources}")
+      expect("${name}'s ${field}" "${CMAKE_MATCH_1}" "${version}")
     endforeach()
   else()
     string(REGEX REPLACE "^.*\\.so\\." "" got "${name}")
