@@ -4,8 +4,8 @@
 # the top CMakeLists.txt before the helpers' folders add their rules.
 #   MACHINE_ID_HELPERS_INSTALL_DIR  the helpers' folder under the prefix; by
 #     default ship/ (the one folder integrators ship, apart from the kit),
-#     under /usr libexec/machine-id-helpers/, and inside
-#     another project its bin/, beside its programs
+#     libexec/machine-id-helpers/ under /usr, and inside another project
+#     its bin/, beside its programs
 #   MACHINE_ID_INSTALL_KEY  with the kit, what holds this tree's key: its
 #     header and machine-id, never under a system-wide prefix
 # Sets machine_id_helpers_dir and machine_id_helpers_doc_dir (the helpers'
@@ -13,8 +13,8 @@
 include_guard(DIRECTORY)
 
 # The prefixes every program of the machine looks in. /usr/local is also
-# CMake's default, which nobody chose: what configure does by the prefix it
-# does for the others alone (machine_id_chosen_system_prefix).
+# CMake's default, which nobody chose: configure acts on the others alone
+# (machine_id_chosen_system_prefix), the install on all of them.
 set(machine_id_system_wide_prefixes "^/(usr(/local)?)?/*$")
 set(machine_id_chosen_system_prefix OFF)
 if(CMAKE_INSTALL_PREFIX MATCHES "${machine_id_system_wide_prefixes}" AND
@@ -78,8 +78,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # machine_id_install_helpers_folder_check(): once the helpers are installed,
-# refuses a folder of theirs that others may write (one that was there
-# before the install, as the install makes none so).
+# refuses a folder of theirs that anyone may write (one that was there
+# before the install, as the install makes none so). A folder its group may
+# write is left alone: that group is often its owner's own.
 function(machine_id_install_helpers_folder_check)
   if(NOT CMAKE_HOST_UNIX)
     return()
@@ -88,9 +89,9 @@ function(machine_id_install_helpers_folder_check)
 if(IS_ABSOLUTE \"${machine_id_helpers_dir}\")
   set(_machine_id_folder \"\$ENV{DESTDIR}${machine_id_helpers_dir}\")
 endif()
-execute_process(COMMAND find \"\${_machine_id_folder}\" -prune ( -perm -020 -o -perm -002 ) -print
+execute_process(COMMAND find \"\${_machine_id_folder}\" -prune -perm -002 -print
   OUTPUT_VARIABLE _machine_id_writable RESULT_VARIABLE _machine_id_failed)
 if(_machine_id_failed OR NOT _machine_id_writable STREQUAL \"\")
-  message(FATAL_ERROR \"The helpers' folder \${_machine_id_folder} is writable by others than its owner (or could not be read): whoever writes it chooses what the helpers' callers start\")
+  message(FATAL_ERROR \"The helpers' folder \${_machine_id_folder} is writable by anyone (or could not be read): whoever writes it chooses what the helpers' callers start\")
 endif()" COMPONENT helpers)
 endfunction()

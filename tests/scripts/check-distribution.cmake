@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # folder writable by its owner alone, the shared libraries linked by what
 # their .pc files say. What holds the key is refused under /usr: at
 # configure, and by an install given --prefix /usr; so is a helpers' folder
-# others may write.
+# anyone may write.
 #   -DSOURCE_DIR= -DWORK_DIR= -DKEY= -DGENERATOR= -DC_COMPILER= -DPKG_CONFIG=
 #   -DREADELF= -DLAYOUT=table -DVERSION= -DKEYED_TREE=a built tree that installs the key
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -119,13 +119,13 @@ if(NOT run_output STREQUAL "header ${VERSION}\nlibrary ${VERSION}\n")
   message(FATAL_ERROR "the consumer printed [${run_output}]")
 endif()
 
-# A helpers' folder others may write, already there: the install stops.
+# A helpers' folder anyone may write, already there: the install stops.
 file(REMOVE_RECURSE "${root}")
 set(helpers "${root}/usr/libexec/machine-id-helpers")
 file(MAKE_DIRECTORY "${helpers}")
 file(CHMOD "${helpers}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-  GROUP_READ GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-refused("installing the helpers into a folder its group may write" "writable by others than its owner"
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+refused("installing the helpers into a folder anyone may write" "writable by anyone"
   "${CMAKE_COMMAND}" -E env "DESTDIR=${root}" "${CMAKE_COMMAND}" --install "${tree}" --component helpers)
 message(STATUS "installed into ${root} as ${LAYOUT} says; pkg-config links the shared library")
 file(REMOVE_RECURSE "${WORK_DIR}")
