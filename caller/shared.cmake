@@ -6,7 +6,7 @@
 # below; the test of each library's dynamic symbol table holds it).
 #   Linux:   libmachine_id_query.so.<major> (its SONAME) and .so.<version>
 #   Windows: machine_id_query.dll, its mingw import library
-#            libmachine_id_query_shared.dll.a
+#            libmachine_id_query_shared.dll.a, the version in its resource
 #   macOS:   libmachine_id_query.<major>.dylib, install name @rpath/...
 # No unversioned name (libmachine_id_query.so, a libmachine_id_query.dll.a
 # that -lmachine_id_query would find first): -lmachine_id_query keeps
@@ -21,6 +21,9 @@ set(machine_id_query_exports
   machine_id_fresh_challenge machine_id_status_text machine_id_query_version)
 set(machine_id_derived_exports
   machine_id_query_derived machine_id_query_derived_with machine_id_query_derived_beside_module)
+# What each DLL's version resource says it is.
+set(machine_id_query_description "Starts a machine-id helper and reads the identifier it reports")
+set(machine_id_derived_description "Derives a machine identifier for one application")
 if(WIN32)
   list(APPEND machine_id_query_exports
     machine_id_query_w machine_id_query_with_w machine_id_query_beside_module_w)
@@ -77,7 +80,14 @@ function(machine_id_shared_twin static)
   list(FILTER INTERFACE_LINK_LIBRARIES EXCLUDE REGEX "^\\$<LINK_ONLY:")
   machine_id_export_list(${static} "${${static}_exports}" export_file export_option)
   if(WIN32)
-    list(APPEND SOURCES "${export_file}")
+    set(rc_version "${PROJECT_VERSION}")
+    string(REPLACE "." "," rc_version_numbers "${rc_version}")
+    set(rc_file_type 2)
+    set(rc_description "${${static}_description}")
+    set(rc_file_name ${static}.dll)
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in"
+      "${CMAKE_CURRENT_BINARY_DIR}/exports/${static}.rc" @ONLY)
+    list(APPEND SOURCES "${export_file}" "${CMAKE_CURRENT_BINARY_DIR}/exports/${static}.rc")
   endif()
   add_library(${shared} SHARED ${SOURCES})
   add_library(machine_id_query::${shared} ALIAS ${shared})

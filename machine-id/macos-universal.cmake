@@ -10,6 +10,6 @@ machine_id_macos_universal(machine-id "${universal}" EXECUTABLE CALLER_MINIMUM
   SOURCES ${command_sources}
   LINK machine_id_derived-<arch> machine_id_query-<arch> machine_id_caller_c_options)
 
-if(MACHINE_ID_INSTALL_KIT)
+if(machine_id_install_key)  # it holds the key: never system-wide (packaging/install-layout.cmake)
   install(PROGRAMS "${universal}" DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT caller-kit)
 endif()

@@ -51,6 +51,34 @@ install(FILES "${kit_work_dir}/machine_id_query-config.cmake"
 # system libraries go in Libs: a plain --libs must link.
 file(RELATIVE_PATH kit_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" kit_pc_to_prefix "${kit_pc_to_prefix}")
+
+# machine_id_kit_shared_pc(<library> <description> [<requires>]): <library>_shared.pc,
+# which links the shared library by the name that carries its major version
+# (caller/shared.cmake's): the file itself on ELF, the universal dylib, the
+# mingw import library. What the library needs is inside it.
+function(machine_id_kit_shared_pc library description)
+  set(pc_name ${library}_shared)
+  set(pc_description "${description}")
+  list(TRANSFORM ARGN PREPEND " " OUTPUT_VARIABLE pc_requires)
+  list(JOIN pc_requires "," pc_requires)
+  if(WIN32)
+    set(pc_link "-l${library}_shared")
+  elseif(APPLE OR MACHINE_ID_MACOS_UNIVERSAL)
+    set(pc_link "-l${library}.${PROJECT_VERSION_MAJOR}")
+  else()
+    set(pc_link "-l:lib${library}.so.${PROJECT_VERSION_MAJOR}")
+  endif()
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machine_id_shared.pc.in"
+    "${kit_work_dir}/${pc_name}.pc" @ONLY)
+  install(FILES "${kit_work_dir}/${pc_name}.pc"
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT caller-kit)
+endfunction()
+if(MACHINE_ID_BUILD_SHARED)
+  machine_id_kit_shared_pc(machine_id_query
+    "Starts a machine-id helper with a fresh challenge and reads the identifier it reports")
+  machine_id_kit_shared_pc(machine_id_derived
+    "The machine identifier a helper reports, derived for one application" machine_id_query_shared)
+endif()
 set(kit_pc_libs "")
 foreach(library IN LISTS kit_system_libraries)
   string(APPEND kit_pc_libs " -l${library}")

@@ -31,10 +31,11 @@ if(MACHINE_ID_INSTALL_KIT)
 endif()
 
 # The licence travels with each archive; each has its own README. The
-# helpers' lie beside them in the folder that is shipped, the kit's under
-# this project's name even where a parent project set the install folders.
-set(kit_doc_dir "${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME}")
+# helpers' lie beside them in ship/, the folder that is shipped, the kit's
+# in the docs' folder (install-layout.cmake says which).
+set(kit_doc_dir "${machine_id_docs_dir}")
 if(helpers IN_LIST package_components)
+  machine_id_install_helpers_folder_check()
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${machine_id_helpers_doc_dir}"
     COMPONENT helpers)
   install(FILES "${CMAKE_CURRENT_LIST_DIR}/README-helpers.txt"

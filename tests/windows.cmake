@@ -34,7 +34,7 @@ set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
 machine_id_script_test(pe.cpu-fingerprint scripts/check-pe.cmake -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DWINDRES=${CMAKE_RC_COMPILER}" "-DNAME=${PROJECT_NAME}" "-DVERSION=${PROJECT_VERSION}")
+  "-DWINDRES=${CMAKE_RC_COMPILER}" "-DNAME=${PROJECT_NAME}" "-DVERSION=${MACHINE_ID_HELPERS_VERSION}")
 
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"

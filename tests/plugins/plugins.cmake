@@ -193,7 +193,7 @@ if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT AND NOT MACHINE_ID_
     "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
     "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
     "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
-    -DAPP_ID=com.example.kit-shared)
+    -DAPP_ID=com.example.kit-shared -DMAJOR=${PROJECT_VERSION_MAJOR})
   set_tests_properties(kit.shared PROPERTIES LABELS slow)
 endif()
 

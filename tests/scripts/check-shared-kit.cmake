@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # find_package, moved from where they were installed, each consumer needing
 # its library by the SONAME and printing what machine-id prints.
 #   -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR= -DGENERATOR= -DC_COMPILER= -DREADELF=
-#   -DHELPER= -DMACHINE_ID=machine-id -DAPP_ID=
+#   -DHELPER= -DMACHINE_ID=machine-id -DAPP_ID= -DMAJOR=the SONAME's major version
 file(REMOVE_RECURSE "${WORK_DIR}")
 include("${CMAKE_CURRENT_LIST_DIR}/kit-steps.cmake")
 
@@ -33,6 +33,6 @@ function(check_consumer program needed arguments reference_options)
   endif()
   message(STATUS "${program}, linked against ${needed}, reads ${out}")
 endfunction()
-check_consumer(consumer libmachine_id_query.so.1 "${HELPER}" "")
-check_consumer(consumer-derived libmachine_id_derived.so.1 "${HELPER};${APP_ID}" "--app;${APP_ID}")
+check_consumer(consumer libmachine_id_query.so.${MAJOR} "${HELPER}" "")
+check_consumer(consumer-derived libmachine_id_derived.so.${MAJOR} "${HELPER};${APP_ID}" "--app;${APP_ID}")
 file(REMOVE_RECURSE "${WORK_DIR}")
