@@ -110,6 +110,13 @@ machine_id_script_test(elf.hardening scripts/check-elf.cmake
   "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
   "-DTOOL_BUILD_DIRS=${tool_build_dirs}")
 
+# The sources inside a parent project, with their tests on: every folder the
+# tests name is the project's own, not the parent's.
+machine_id_script_test(build.subproject-tests scripts/check-subproject-tests.cmake
+  "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
+  "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}")
+set_tests_properties(build.subproject-tests PROPERTIES LABELS slow)
+
 # The LLVM finder, against fake installed versions.
 machine_id_script_test(build.llvm-finder scripts/llvm-finder.cmake)
 
@@ -160,7 +167,7 @@ machine_id_archive_holds(${helpers_package}.tar.gz ship/cpu-fingerprint ship/pla
 machine_id_archive_holds(${caller_kit_package}.tar.gz
   bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
+  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
   "-DCONTENTS=${machine_id_package_contents}")
 
 # No two presets' archives share a name.
@@ -207,7 +214,7 @@ foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
     unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
     support/fake_random.cpp)
   target_include_directories(fresh-challenge-${name}-test PRIVATE
-    "${CMAKE_BINARY_DIR}/tests/keys/${name}" support "${PROJECT_SOURCE_DIR}/caller"
+    "${machine_id_test_keys_dir}/${name}" support "${PROJECT_SOURCE_DIR}/caller"
     "${PROJECT_SOURCE_DIR}/handshake")
   target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
   target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
