@@ -103,9 +103,17 @@ foreach(dir cpu-fingerprint platform-uuid broken-pipe)
   list(APPEND tool_build_dirs "${PROJECT_BINARY_DIR}/${dir}")
 endforeach()
 string(REPLACE ";" "," tool_build_dirs "${tool_build_dirs}")
+set(hardened cpu-fingerprint platform-uuid machine-id)
+foreach(library machine_id_query_shared machine_id_derived_shared)
+  if(TARGET ${library})
+    list(APPEND hardened ${library})
+  endif()
+endforeach()
+list(TRANSFORM hardened REPLACE "(.+)" "$<TARGET_FILE:\\1>")
+string(REPLACE ";" "," hardened "${hardened}")
 machine_id_script_test(elf.hardening scripts/check-elf.cmake
   "-DREADELF=${READELF_PROGRAM}"
-  "-DPROGRAMS=$<TARGET_FILE:cpu-fingerprint>,$<TARGET_FILE:platform-uuid>"
+  "-DPROGRAMS=${hardened}"
   "-DCANARY_PROGRAMS=platform-uuid"
   "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
   "-DTOOL_BUILD_DIRS=${tool_build_dirs}")
