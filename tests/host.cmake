@@ -149,6 +149,17 @@ machine_id_script_test(format.clang-format scripts/check-format.cmake
 # The README names what the scripts install.
 machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
 
+# Every Markdown file as it renders, in the sources and in the installed kit,
+# and the check itself on a file of the faults it finds.
+set(debian_python "-DPYTHON=/usr/bin/python3")
+machine_id_script_test(docs.markdown scripts/check-markdown.cmake ${debian_python})
+machine_id_script_test(docs.markdown-kit scripts/check-markdown.cmake WORK_DIR markdown-kit NEEDS kit
+  ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
+add_test(NAME docs.markdown-faults COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
+  "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
+set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION
+  "#swallowed: no heading[^\n]*\n[^\n]*no-such-file.md leads to no file\n[^\n]*:8: a fence inside[^\n]*\n[^\n]*:12: a fence inside[^\n]*\n[^\n]*`caller/no_such_file.h` names no file[^\n]*\n[^\n]*:18: a fenced block left open")
+
 # The README's two commands: scripts/test fails, saying why, when a preset
 # cannot be configured or built; scripts/run's calls each show a pair and an
 # identifier (against the trees scripts/run builds; skipped without them).
