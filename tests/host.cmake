@@ -155,6 +155,10 @@ set(debian_python "-DPYTHON=/usr/bin/python3")
 machine_id_script_test(docs.markdown scripts/check-markdown.cmake ${debian_python})
 machine_id_script_test(docs.markdown-kit scripts/check-markdown.cmake WORK_DIR markdown-kit NEEDS kit
   ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
+# The Linux commands the docs give against an unpacked kit, as written.
+machine_id_script_test(docs.kit-commands scripts/check-kit-commands.cmake NEEDS kit,archives
+  ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
 add_test(NAME docs.markdown-faults COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
 set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION

@@ -138,4 +138,5 @@ def main():
     print(f"{checked} Markdown files render with every fence closed, every link and anchor found")
 
 
-main()
+if __name__ == "__main__":
+    main()
