@@ -149,15 +149,16 @@ machine_id_script_test(format.clang-format scripts/check-format.cmake
 # The README names what the scripts install.
 machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
 
-# Every Markdown file as it renders, in the sources and in the installed kit,
-# and the check itself on a file of the faults it finds.
+# Every Markdown file as it renders, in the sources and in the installed kit;
+# the Linux commands the docs give against an unpacked kit, as written; and
+# the Markdown check itself on a file of the faults it finds.
 set(debian_python "-DPYTHON=/usr/bin/python3")
-machine_id_script_test(docs.markdown scripts/check-markdown.cmake ${debian_python})
-machine_id_script_test(docs.markdown-kit scripts/check-markdown.cmake WORK_DIR markdown-kit NEEDS kit
-  ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
-# The Linux commands the docs give against an unpacked kit, as written.
-machine_id_script_test(docs.kit-commands scripts/check-kit-commands.cmake NEEDS kit,archives
-  ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+machine_id_script_test(docs.markdown scripts/check-docs.cmake WORK_DIR markdown -DMODE=sources
+  ${debian_python})
+machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markdown-kit NEEDS kit
+  -DMODE=kit ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
+machine_id_script_test(docs.kit-commands scripts/check-docs.cmake WORK_DIR kit-commands
+  NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
   "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
 add_test(NAME docs.markdown-faults COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
