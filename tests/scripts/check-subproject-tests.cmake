@@ -2,8 +2,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The sources as a subproject with their tests on (MACHINE_ID_BUILD_TESTS=ON),
-# inside a parent whose binary folder is not the project's: the whole tree
-# builds, and the tests that are not labelled slow pass there. The slow ones
+# inside a parent of its own binary layout (its top folder not the
+# project's, every program in its bin/, every library in its lib/): the
+# whole tree builds, and the tests that are not labelled slow pass there. The slow ones
 # (the exhaustive walk, and the checks that configure and build trees of
 # their own) are left out: what they build does not sit in the parent's
 # layout, and they would multiply the cost. Those that read what the
@@ -20,6 +21,8 @@ run("configuring the parent with the subproject's tests on" "${CMAKE_COMMAND}"
     -S "${SOURCE_DIR}/tests/consumer/subproject" -B "${build}" -G "${GENERATOR}"
     "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DMACHINE_ID_BUILD_TESTS=ON
+    "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${build}/bin" "-DCMAKE_LIBRARY_OUTPUT_DIRECTORY=${build}/lib"
+    "-DCMAKE_ARCHIVE_OUTPUT_DIRECTORY=${build}/lib"
     "-DMACHINE_ID_SOURCE_DIR=${SOURCE_DIR}" ${key_options})
 run("building the parent" "${CMAKE_COMMAND}" --build "${build}" --parallel 4)
 execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}/machine-id-helpers" -LE slow -j4 --output-on-failure
