@@ -61,7 +61,7 @@ if(handshake_given_count EQUAL 4)
 endif()
 
 if(handshake_given_count EQUAL 0)
-  get_filename_component(handshake_this_tree "${CMAKE_BINARY_DIR}" ABSOLUTE)
+  get_filename_component(handshake_this_tree "${CMAKE_CURRENT_BINARY_DIR}" ABSOLUTE)
   set(handshake_host_cache "${MACHINE_ID_HOST_BUILD_DIR}/CMakeCache.txt")
   if(NOT handshake_this_tree STREQUAL MACHINE_ID_HOST_BUILD_DIR AND EXISTS "${handshake_host_cache}")
     handshake_key_of_tree("${handshake_host_cache}" handshake_key_)

@@ -85,7 +85,7 @@ endif()
 # Both unpack into one folder of that name, as `cmake --install` lays them
 # out: the helpers' ship/ holds nothing of the kit's.
 set(CPACK_PACKAGE_FILE_NAME "${helpers_package}")
-set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_COMPONENTS_ALL ${package_components})

@@ -36,7 +36,7 @@ endfunction()
 # that follow are what that tree adds.
 function(add_derived_kit_test)
   machine_id_script_test(kit.derived scripts/check-derived-consumer.cmake WORK_DIR kit-derived NEEDS kit
-    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
     "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" ${ARGN})
   set_tests_properties(kit.derived PROPERTIES LABELS slow)
 endfunction()
@@ -45,18 +45,18 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
   # The library's slices import CCHmac and memset_s beside what the query's
   # import, and nothing else: no other library, no crypto of our own.
   machine_id_script_test(macho.derived-imports scripts/check-derived-imports.cmake
-    "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
-    "-DBESIDE=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a" "-DNEW=_CCHmac,_memset_s")
+    "-DNM=${LLVM_NM}" "-DLIBRARY=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+    "-DBESIDE=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a" "-DNEW=_CCHmac,_memset_s")
   add_test(NAME macho.derived-library-structure
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-            "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+            "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             --archive --minimum ${caller_minimum})
 elseif(WIN32)
   add_crypto_checks()
   target_link_options(hmac-vectors PRIVATE -static)
   target_link_options(wipe-check PRIVATE -static)
   set_tests_properties(derived.wipe PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
-  set(x86_tree "${CMAKE_BINARY_DIR}")
+  set(x86_tree "${PROJECT_BINARY_DIR}")
   set(wine_name wine)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(x86_tree "${MACHINE_ID_X86_BUILD_DIR}")

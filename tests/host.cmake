@@ -103,12 +103,27 @@ foreach(dir cpu-fingerprint platform-uuid broken-pipe)
   list(APPEND tool_build_dirs "${PROJECT_BINARY_DIR}/${dir}")
 endforeach()
 string(REPLACE ";" "," tool_build_dirs "${tool_build_dirs}")
+set(hardened cpu-fingerprint platform-uuid machine-id)
+foreach(library machine_id_query_shared machine_id_derived_shared)
+  if(TARGET ${library})
+    list(APPEND hardened ${library})
+  endif()
+endforeach()
+list(TRANSFORM hardened REPLACE "(.+)" "$<TARGET_FILE:\\1>")
+string(REPLACE ";" "," hardened "${hardened}")
 machine_id_script_test(elf.hardening scripts/check-elf.cmake
   "-DREADELF=${READELF_PROGRAM}"
-  "-DPROGRAMS=$<TARGET_FILE:cpu-fingerprint>,$<TARGET_FILE:platform-uuid>"
+  "-DPROGRAMS=${hardened}"
   "-DCANARY_PROGRAMS=platform-uuid"
   "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
   "-DTOOL_BUILD_DIRS=${tool_build_dirs}")
+
+# The sources inside a parent project, with their tests on: every folder the
+# tests name is the project's own, not the parent's.
+machine_id_script_test(build.subproject-tests scripts/check-subproject-tests.cmake
+  "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
+  "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}")
+set_tests_properties(build.subproject-tests PROPERTIES LABELS slow)
 
 # The LLVM finder, against fake installed versions.
 machine_id_script_test(build.llvm-finder scripts/llvm-finder.cmake)
@@ -133,6 +148,22 @@ machine_id_script_test(format.clang-format scripts/check-format.cmake
 
 # The README names what the scripts install.
 machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-listed.cmake)
+
+# Every Markdown file as it renders, in the sources and in the installed kit;
+# the Linux commands the docs give against an unpacked kit, as written; and
+# the Markdown check itself on a file of the faults it finds.
+set(debian_python "-DPYTHON=/usr/bin/python3")
+machine_id_script_test(docs.markdown scripts/check-docs.cmake WORK_DIR markdown -DMODE=sources
+  ${debian_python})
+machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markdown-kit NEEDS kit
+  -DMODE=kit ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
+machine_id_script_test(docs.kit-commands scripts/check-docs.cmake WORK_DIR kit-commands
+  NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
+add_test(NAME docs.markdown-faults COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
+  "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
+set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION
+  "#swallowed: no heading[^\n]*\n[^\n]*no-such-file.md leads to no file\n[^\n]*:8: a fence inside[^\n]*\n[^\n]*:12: a fence inside[^\n]*\n[^\n]*`caller/no_such_file.h` names no file[^\n]*\n[^\n]*:18: a fenced block left open")
 
 # The README's two commands: scripts/test fails, saying why, when a preset
 # cannot be configured or built; scripts/run's calls each show a pair and an
@@ -160,7 +191,7 @@ machine_id_archive_holds(${helpers_package}.tar.gz ship/cpu-fingerprint ship/pla
 machine_id_archive_holds(${caller_kit_package}.tar.gz
   bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
+  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
   "-DCONTENTS=${machine_id_package_contents}")
 
 # No two presets' archives share a name.
@@ -207,7 +238,7 @@ foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
     unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
     support/fake_random.cpp)
   target_include_directories(fresh-challenge-${name}-test PRIVATE
-    "${CMAKE_BINARY_DIR}/tests/keys/${name}" support "${PROJECT_SOURCE_DIR}/caller"
+    "${machine_id_test_keys_dir}/${name}" support "${PROJECT_SOURCE_DIR}/caller"
     "${PROJECT_SOURCE_DIR}/handshake")
   target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
   target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)

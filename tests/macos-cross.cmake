@@ -5,7 +5,7 @@
 # host build's runner, the arm64 slice through an aarch64 build of the same
 # runner under qemu-aarch64. The caller-level runner comes from the host
 # build.
-set(universal "${CMAKE_BINARY_DIR}/platform-uuid/bin/platform-uuid")
+set(universal "${PROJECT_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
 
 # The arm64 runner's world: Debian's arm64 C library, GCC's object runtime
@@ -44,18 +44,18 @@ add_test(NAME macho.structure
 set(caller_minimum "x86_64=${MACOS_CALLER_MINIMUM_x86_64},arm64=${MACOS_CALLER_MINIMUM_arm64}")
 add_test(NAME macho.machine-id-structure
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/machine-id/bin/machine-id"
+          "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
           --libraries libSystem --minimum ${caller_minimum})
 add_test(NAME macho.library-structure
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+          "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
 string(REPLACE ";" "," slices "${MACOS_SLICES}")
 machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${LLVM_NM}" "-DLIBRARY=${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_query.a,${CMAKE_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+  "-DNM=${LLVM_NM}" "-DLIBRARY=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a,${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
   -DDECORATION=_ "-DARCHS=${slices}")
 
 # The universal dylibs export their API alone, in each slice, under an
@@ -142,12 +142,12 @@ machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal.t
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz
   bin/machine-id ${caller_kit_files})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
+  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal"
   "-DCONTENTS=${machine_id_package_contents}")
 
 # The universal kit's CMake package, which nothing here can build against.
 machine_id_script_test(kit.targets-only scripts/check-consumer.cmake WORK_DIR kit-targets-only NEEDS kit
-  -DMODE=targets-only "-DBUILD_DIR=${CMAKE_BINARY_DIR}")
+  -DMODE=targets-only "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
 
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"

@@ -32,6 +32,6 @@ machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal-n
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal-native.tar.gz
   bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal-native"
+  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-macos-universal-native"
   "-DCONTENTS=${machine_id_package_contents}")
 

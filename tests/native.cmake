@@ -32,7 +32,7 @@ gtest_discover_tests(unit-tests DISCOVERY_MODE PRE_TEST)
 # The callers' header built with a key whose band ends at the 32-bit edges.
 add_executable(caller-band-edge-test unit/caller_band_edge_test.cpp)
 target_include_directories(caller-band-edge-test PRIVATE
-  "${CMAKE_BINARY_DIR}/tests/keys/edge" "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake")
+  "${machine_id_test_keys_dir}/edge" "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake")
 target_link_libraries(caller-band-edge-test PRIVATE GTest::gtest_main)
 gtest_discover_tests(caller-band-edge-test DISCOVERY_MODE PRE_TEST)
 
@@ -40,7 +40,7 @@ gtest_discover_tests(caller-band-edge-test DISCOVERY_MODE PRE_TEST)
 # built with the example key.
 add_executable(known-answers-test unit/known_answers_test.cpp)
 target_include_directories(known-answers-test PRIVATE
-  "${CMAKE_BINARY_DIR}/tests/keys/example" "${PROJECT_SOURCE_DIR}/caller"
+  "${machine_id_test_keys_dir}/example" "${PROJECT_SOURCE_DIR}/caller"
   "${PROJECT_SOURCE_DIR}/handshake")
 target_link_libraries(known-answers-test PRIVATE machine_id_handshake GTest::gtest_main)
 gtest_discover_tests(known-answers-test DISCOVERY_MODE PRE_TEST)
@@ -118,7 +118,7 @@ foreach(mode IN LISTS consumer_modes)
     set(needs "")
   endif()
   machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
-    -DMODE=${mode} "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+    -DMODE=${mode} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
     "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
     "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
     "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:${kit_helper}>"

@@ -52,7 +52,7 @@ function(machine_id_msvc_tests helper arch fixtures)
     machine_id_script_test(msvc.consumer.${name} msvc/check-consumer.cmake
       WORK_DIR msvc-consumer-${name} NEEDS kit -DMODE=${mode} -DCONVENTION=${convention} -DARCH=${arch}
       "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_STANDIN_INCLUDE}"
-      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+      "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
       "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}"
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DHELPER=${helper}"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"

@@ -56,7 +56,7 @@ machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip
   bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
+  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x64"
   "-DCONTENTS=${machine_id_package_contents}")
 
 # An integrator's 64-bit program built against this kit (find_package, and
@@ -71,7 +71,7 @@ foreach(mode find-package pkg-config subproject)
     set(needs "")
   endif()
   machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
-    -DMODE=${mode} "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+    -DMODE=${mode} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
     "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
     "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"

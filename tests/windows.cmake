@@ -57,7 +57,7 @@ machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip
   bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
-  "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
+  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=machine-id-helpers-${PROJECT_VERSION}-windows-x86"
   "-DCONTENTS=${machine_id_package_contents}")
 
 # The library's external names are its own: i386 C names start with "_".

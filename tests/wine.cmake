@@ -3,7 +3,7 @@
 # persistent server for the whole run, outside the source tree, started and
 # ended by the fixture "wine"; wine_env is the environment its tests run in.
 function(add_wine_fixture winearch)
-  string(MD5 tree_id "${CMAKE_BINARY_DIR}")
+  string(MD5 tree_id "${PROJECT_BINARY_DIR}")
   set(env
     "WINEPREFIX=/tmp/machine-id-helpers-wine-${tree_id}" "WINEARCH=${winearch}"
     "WINEDEBUG=-all"

@@ -1083,11 +1083,12 @@ TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
     seen.push_back(c);
   }
   const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
-  // The band is [-2^k, 2^k): the narrowest such that holds every draw.
-  int k = 0;
-  while (k < 31 && (*low < -(int64_t{1} << k) || *high >= (int64_t{1} << k))) ++k;
-  const int64_t half = int64_t{1} << k;
-  // Both signs, both parities, and both ends within 1/64 of the band.
+  // The key's band [-2^k, 2^k), as the build computed it: every draw inside,
+  // both signs, both parities, and both ends within 1/64 of the band.
+  constexpr int k = MACHINE_ID_BAND_BITS;
+  constexpr int64_t half = int64_t{1} << k;
+  EXPECT_GE(*low, -half) << "k " << k;
+  EXPECT_LT(*high, half) << "k " << k;
   EXPECT_LT(*low, -half + half / 32) << "k " << k;
   EXPECT_GT(*high, half - 1 - half / 32) << "k " << k;
   EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int32_t c) { return c % 2 != 0; }), 0);

@@ -190,7 +190,7 @@ endforeach()
 # (a sanitize tree's link only with the sanitizers' runtime).
 if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(kit.shared scripts/check-shared-kit.cmake
-    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
     "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
     "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
     -DAPP_ID=com.example.kit-shared -DMAJOR=${PROJECT_VERSION_MAJOR})

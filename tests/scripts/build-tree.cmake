@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# key_options(<out>): the -D options that give a tree KEY, if there is one.
+# key_options(<out>): the -D options that give a tree the key of the test's
+# own tree (KEY: first mask, multiplier, second mask, addend), none without KEY.
 function(key_options out)
   set(options "")
   if(KEY)

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 
-# The native programs are hardened: position-independent, full RELRO, a
-# stack that is not executable, and compiled with stack protection.
-#   -DREADELF= -DPROGRAMS=a,b -DCANARY_PROGRAMS=b -DCOMPILE_COMMANDS= -DTOOL_BUILD_DIRS=dir,dir
+# The native programs and shared libraries are hardened: position-independent
+# (a program a PIE, a library, named by its SONAME, without text
+# relocations), full RELRO and a stack that is not executable; the tools
+# compiled with stack protection.
+#   -DREADELF= -DPROGRAMS=a,b,lib.so -DCANARY_PROGRAMS=b -DCOMPILE_COMMANDS= -DTOOL_BUILD_DIRS=dir,dir
 file(READ "${COMPILE_COMMANDS}" commands)
 string(JSON count LENGTH "${commands}")
 string(REPLACE "," ";" tool_dirs "${TOOL_BUILD_DIRS}")
@@ -36,8 +38,16 @@ string(REPLACE "," ";" canary_programs "${CANARY_PROGRAMS}")
 foreach(program IN LISTS programs)
   execute_process(COMMAND "${READELF}" -W -h -l -d -s --dyn-syms "${program}" OUTPUT_VARIABLE elf RESULT_VARIABLE failed)
   set(problems "")
-  if(failed OR NOT elf MATCHES "Type:[ \t]+DYN" OR NOT elf MATCHES "FLAGS_1\\)[^\n]*PIE")
-    list(APPEND problems "not position-independent")
+  if(elf MATCHES "\\(SONAME\\)")
+    set(kind "shared library")
+    if(failed OR NOT elf MATCHES "Type:[ \t]+DYN" OR elf MATCHES "\\(TEXTREL\\)|\\(FLAGS\\)[^\n]*TEXTREL")
+      list(APPEND problems "not position-independent")
+    endif()
+  else()
+    set(kind PIE)
+    if(failed OR NOT elf MATCHES "Type:[ \t]+DYN" OR NOT elf MATCHES "FLAGS_1\\)[^\n]*PIE")
+      list(APPEND problems "not position-independent")
+    endif()
   endif()
   if(NOT elf MATCHES "GNU_RELRO" OR NOT elf MATCHES "\\(FLAGS\\)[^\n]*BIND_NOW")
     list(APPEND problems "no full RELRO")
@@ -52,5 +62,5 @@ foreach(program IN LISTS programs)
   if(problems)
     message(FATAL_ERROR "${program}: ${problems}")
   endif()
-  message(STATUS "${name}: PIE, full RELRO, non-executable stack")
+  message(STATUS "${name}: ${kind}, full RELRO, non-executable stack")
 endforeach()
