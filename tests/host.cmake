@@ -194,28 +194,15 @@ machine_id_script_test(symbols.unprefixed-named scripts/check-symbols.cmake
 set_tests_properties(symbols.unprefixed-named PROPERTIES
   PASS_REGULAR_EXPRESSION "without[\n ]+the[\n ]+machine_id_[\n ]+prefix:[\n ]+- counted_machine_id_calls [^\n]*\n\n")
 
-# The fresh challenge alone, built with fixed keys: one whose band is
-# [-2^16, 2^16), one whose band ends at the 32-bit edges, one whose band
-# is set by the challenge the formula adds last, and one whose band meets
-# both bounds with equality. Compiled once for each key header: no one
-# target of the library's can serve them.
-foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
-  string(REPLACE ":" ";" key "${key}")
-  list(GET key 0 name)
-  list(GET key 1 band)
-  add_executable(fresh-challenge-${name}-test
-    unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
-    support/fake_random.cpp)
-  target_include_directories(fresh-challenge-${name}-test PRIVATE
-    "${CMAKE_BINARY_DIR}/tests/keys/${name}" support "${PROJECT_SOURCE_DIR}/caller"
-    "${PROJECT_SOURCE_DIR}/handshake")
-  target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
-  target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
-  # The version's header, after the fixture's key.
-  target_include_directories(fresh-challenge-${name}-test PRIVATE "${PROJECT_BINARY_DIR}/caller/include")
-  gtest_discover_tests(fresh-challenge-${name}-test DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX ${name}-key.)
-endforeach()
+# A key given at run time over the tests' table of keys: its band and
+# refusal as configure has them, and the fresh challenge behind a fake
+# random source.
+add_executable(key-test unit/key_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
+  support/fake_random.cpp)
+target_include_directories(key-test PRIVATE "${CMAKE_BINARY_DIR}/tests/keys" support
+  "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake" "${PROJECT_BINARY_DIR}/caller/include")
+target_link_libraries(key-test PRIVATE GTest::gtest_main)
+gtest_discover_tests(key-test DISCOVERY_MODE PRE_TEST)
 
 # machine-id with a random source that always fails.
 add_executable(machine-id-no-random support/failing_random.c)

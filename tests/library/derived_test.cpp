@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 
 namespace fs = std::filesystem;
