@@ -94,10 +94,11 @@ function(machine_id_shared_twin static)
     INTERFACE_LINK_LIBRARIES "${INTERFACE_LINK_LIBRARIES}"
     LINK_DEPENDS "${export_file}" MACHINE_ID_EXPORTS "${${static}_exports}")
   if(WIN32)
-    # No runtime DLL of the compiler's to ship beside it.
+    # No runtime DLL of the compiler's to ship beside it; no time stamp, so
+    # that every build of one source gives the same bytes, whatever its key.
     set_target_properties(${shared} PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
       IMPORT_SUFFIX "_shared.dll.a")
-    target_link_options(${shared} PRIVATE -static)
+    target_link_options(${shared} PRIVATE -static LINKER:--no-insert-timestamp)
   elseif(APPLE)
     # A Mac's own build: Mach-O binds a dylib's own calls inside it already.
     set_target_properties(${shared} PROPERTIES

@@ -45,7 +45,14 @@ machine_id_script_test(build.other-constants scripts/other-constants.cmake
   "-DTOOLS=cpu-fingerprint:32:cpu,platform-uuid:64:uuid")
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
-set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible PROPERTIES LABELS slow)
+# The caller's libraries hold no key: the same bytes from trees of two keys,
+# Linux's and 32-bit Windows' (with Visual Studio's).
+machine_id_script_test(build.key-free-libraries scripts/key-free-libraries.cmake)
+machine_id_script_test(build.key-free-libraries.windows scripts/key-free-libraries.cmake
+  WORK_DIR key-free-libraries-windows
+  "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake")
+set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible
+  build.key-free-libraries build.key-free-libraries.windows PROPERTIES LABELS slow)
 # A setting's old name, at top level and inside a parent project.
 machine_id_script_test(build.renamed-setting scripts/renamed-setting.cmake)
 set_tests_properties(build.renamed-setting PROPERTIES LABELS slow)
