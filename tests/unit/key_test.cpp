@@ -8,36 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "fake_random.h"
 #include "machine_id_formula.h"
 #include "machine_id_query.h"
+#include "test_keys.h"
 
 namespace {
-
-struct table_key {
-  const char* name;
-  machine_id_key key;
-  int configure_band;  // cmake/key-band.cmake's k
-  bool configure_takes;
-};
-
-constexpr table_key table[] = {
-#include "key_table.h"
-};
-
-std::string row(const table_key& t) {
-  return std::string(t.name) + " " + std::to_string(t.key.first_mask) + "," +
-         std::to_string(t.key.multiplier) + "," + std::to_string(t.key.second_mask) + "," +
-         std::to_string(t.key.addend);
-}
 
 // The keys the library takes, with their k.
 std::vector<std::pair<machine_id_key, int>> taken_keys() {
   std::vector<std::pair<machine_id_key, int>> keys;
-  for (const table_key& t : table) {
+  for (const test_key& t : test_keys) {
     if (t.configure_takes) keys.emplace_back(t.key, t.configure_band);
   }
   return keys;
@@ -52,12 +35,13 @@ std::vector<std::uint8_t> bytes_of(uint32_t value, int k) {
 }
 
 TEST(key, the_band_is_configures_and_the_keys_it_refuses_are_refused) {
-  for (const table_key& t : table) {
+  for (const test_key& t : test_keys) {
     const machine_id_key& k = t.key;
     EXPECT_EQ(machine_id_formula_band(k.first_mask, k.multiplier, k.second_mask, k.addend),
               t.configure_band)
-        << row(t);
-    EXPECT_EQ(machine_id_key_band(&k), t.configure_takes ? t.configure_band : -1) << row(t);
+        << test_key_row(t);
+    EXPECT_EQ(machine_id_key_band(&k), t.configure_takes ? t.configure_band : -1)
+        << test_key_row(t);
   }
 }
 
@@ -143,7 +127,7 @@ TEST(key, every_challenge_a_draw_can_give_is_agreed_and_answered_exactly) {
 }
 
 TEST(key, a_failing_source_gives_no_challenge) {
-  const machine_id_key key = table[0].key;
+  const machine_id_key key = test_keys[0].key;
   random_script = {};
   random_script.fails = true;
   int32_t challenge = 12345;
