@@ -86,7 +86,8 @@ static int take_key(const char* text, machine_id_key* key) {
   const char* at = text;
   for (int i = 0; i < 4; ++i) {
     char part[16];
-    size_t length = strcspn(at, ",");
+    const char* comma = strchr(at, ',');
+    const size_t length = comma != NULL ? (size_t)(comma - at) : strlen(at);
     long long value = 0;
     if ((at[length] == ',') != (i < 3) || length >= sizeof part) {
       return usage_error("--key takes FIRST,MULTIPLIER,SECOND,ADDEND, not ", text);
