@@ -62,6 +62,10 @@ if(TARGET machine_id_query_shared)
   list(JOIN derived_names "," derived_names)
   list(APPEND export_checks "machine_id_query_shared=${query_names}"
     "machine_id_derived_shared=${derived_names}")
+  # Those lists are the headers' functions.
+  machine_id_script_test(exports.header-functions scripts/check-header-exports.cmake
+    "-DHEADERS=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h,${PROJECT_SOURCE_DIR}/caller/machine_id_derived.h"
+    "-DEXPORTS=${query_names}|${derived_names}" "-DWINDOWS=${WIN32}")
 endif()
 foreach(check IN LISTS export_checks)
   string(REGEX MATCH "^([^=]+)=(.*)$" _ "${check}")
