@@ -36,7 +36,7 @@ elseif(MODE STREQUAL "commands")
   file(MAKE_DIRECTORY "${WORK_DIR}/work")
   file(COPY_FILE "${SOURCE_DIR}/tests/consumer/consumer.c" "${WORK_DIR}/work/your-program.c")
   set(command run_kit_commands.py "${SOURCE_DIR}" "${kit}" "${WORK_DIR}/your-app" "${WORK_DIR}/work"
-      "${identifier}")
+      "${identifier}" "${KEY}")
 else()
   message(FATAL_ERROR "MODE must be sources, kit or commands, not '${MODE}'")
 endif()

@@ -30,7 +30,7 @@ execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${build}/machine-id
 if(failed)
   message(FATAL_ERROR "the subproject's tests fail inside the parent:\n${out}")
 endif()
-foreach(test IN ITEMS "example-key\\.[^ ]+" "deep-key\\.[^ ]+" "caller_band_edge\\.[^ ]+"
+foreach(test IN ITEMS "key\\.[^ ]+" "caller_band_edge\\.[^ ]+"
                       "known_answers\\.[^ ]+" elf\\.hardening)
   if(NOT out MATCHES "Test +#[0-9]+: ${test} [^\n]* Passed")
     message(FATAL_ERROR "no test matching ${test} passed inside the parent:\n${out}")
