@@ -165,9 +165,10 @@ if(NOT status EQUAL 0 OR NOT derived_status EQUAL 0 OR NOT derived MATCHES "^[0-
   message(FATAL_ERROR "the reference gave [${identifier}] and [${derived}]")
 endif()
 # The helper by its bare name: the one beside the program; the DLLs beside
-# it too, where Windows looks for them first.
+# it too, where Windows looks for them first (the package's targets name
+# them for CMake to copy).
 file(COPY_FILE "${HELPER}" "${build}/cpu-fingerprint.exe")
-if(LINK STREQUAL "shared")
+if(LINK STREQUAL "shared" AND NOT MODE STREQUAL "cmake-package")
   foreach(dll machine_id_query.dll machine_id_derived.dll)
     file(COPY_FILE "${kit}/bin/${dll}" "${build}/${dll}")
   endforeach()
