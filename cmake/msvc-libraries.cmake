@@ -75,6 +75,16 @@ set(MACHINE_ID_MSVC_LLVM_DIR "${llvm_tools_dir}" CACHE INTERNAL "LLVM of the Vis
 set(MACHINE_ID_MSVC_STANDIN_INCLUDE "${msvc_standin_include}" CACHE INTERNAL
   "Headers standing in for the Windows SDK's")
 
+# Adds the custom target name (part of all) that makes library, whose path
+# is its property MACHINE_ID_MSVC_LIBRARY, and installs library in the kit.
+function(machine_id_msvc_library_target name library)
+  add_custom_target(${name} ALL DEPENDS "${library}")
+  set_target_properties(${name} PROPERTIES MACHINE_ID_MSVC_LIBRARY "${library}")
+  if(MACHINE_ID_INSTALL_KIT)
+    install(FILES "${library}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
+  endif()
+endfunction()
+
 # Builds <target>_static.lib in MACHINE_ID_MSVC_LIBRARY_DIR from target's
 # sources, as target builds them, by the custom target <target>_msvc (part
 # of all). Named as Windows names a static library beside a DLL of its own:
@@ -118,11 +128,7 @@ function(machine_id_msvc_library target)
     COMMAND "${MACHINE_ID_LLVM_LIB}" /nologo "/out:${library}" ${members}
     DEPENDS ${objects} WORKING_DIRECTORY "${objects_dir}"
     COMMENT "Archiving ${target}_static.lib for Visual Studio" VERBATIM)
-  add_custom_target(${target}_msvc ALL DEPENDS "${library}")
-  set_target_properties(${target}_msvc PROPERTIES MACHINE_ID_MSVC_LIBRARY "${library}")
-  if(MACHINE_ID_INSTALL_KIT)
-    install(FILES "${library}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
-  endif()
+  machine_id_msvc_library_target(${target}_msvc "${library}")
 endfunction()
 
 # Makes <target>.lib in MACHINE_ID_MSVC_LIBRARY_DIR, the import library of
@@ -141,11 +147,7 @@ function(machine_id_msvc_import_library target)
             -d "${sources}" -l "${library}"
     DEPENDS "${sources}" COMMENT "Making ${target}.lib, the import library of ${target}.dll"
     VERBATIM)
-  add_custom_target(${target}_msvc_import ALL DEPENDS "${library}")
-  set_target_properties(${target}_msvc_import PROPERTIES MACHINE_ID_MSVC_LIBRARY "${library}")
-  if(MACHINE_ID_INSTALL_KIT)
-    install(FILES "${library}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
-  endif()
+  machine_id_msvc_library_target(${target}_msvc_import "${library}")
 endfunction()
 
 # Each import library, once the caller's folder has made the DLLs (if it does).
