@@ -4,7 +4,7 @@
 # written relative to FOLDER (where CMake reads the dependency file's paths from):
 #   cmake -DTREE=<build tree> -DFOLDER=<folder> -P msvc-compile.cmake -- <compiler> <arguments>...
 # Their objects carry debug information, whose build record holds the
-# compiler's own command line (clang before 16 cannot leave it out): so
+# compiler's own command line (clang 14 cannot leave it out): so
 # written, it is the same in every tree built from the same sources, as
 # the reproducible build needs. The sources' paths stay absolute.
 cmake_minimum_required(VERSION 3.25)

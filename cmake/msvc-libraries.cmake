@@ -47,10 +47,11 @@ endif()
 #   /guard:cf  the compiler's own -cfguard (clang before 15 has no -mguard=cf)
 #   /Gy        -ffunction-sections: a function the program does not call is left out
 #   /Z7        -g -gcodeview: CodeView inside each object, no PDB to ship beside
-#              the .lib; its paths name no folder of this machine's but the
-#              sources': theirs under machine-id-helpers/, the build tree's
-#              files by their path in it (cmake/msvc-compile.cmake), the
-#              compile's folder as "."
+#              the .lib; the sources named under machine-id-helpers/, the
+#              build tree's files by their path in it (cmake/msvc-compile.cmake),
+#              the compile's folder as "." (the build record's copy of the
+#              compiler's command line still names the sources' folder and
+#              the compiler's: clang 14 cannot leave it out)
 #   /Brepro    -mno-incremental-linker-compatible: no time stamp
 set(msvc_object_options -fstack-protector-strong -Xclang -cfguard -ffunction-sections
   -g -gcodeview -ffile-compilation-dir=. "-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=machine-id-helpers"
