@@ -49,6 +49,7 @@ endforeach()
 set(crt_static_objects "")
 foreach(source crt_static_standin.c cfg_standin_${ARCH}.c)
   run("compiling ${source}" "${LLVM_DIR}/clang" --target=${triple} -std=c11 -O2 -Wall -Werror
+      -fno-stack-protector  # what guarded code calls, unguarded itself
       -c "${msvc_dir}/${source}" -o "${standin}/${source}.obj")
   list(APPEND crt_static_objects "${standin}/${source}.obj")
 endforeach()
