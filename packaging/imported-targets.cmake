@@ -11,13 +11,17 @@ string(REGEX REPLACE "/$" "" kit_config_to_prefix "${kit_config_to_prefix}")
 # Appends to text_var the imported target machine_id_query::<name>: an
 # INTERFACE, STATIC or SHARED library; FILE its file in the kit's library
 # folder (a SHARED one is imported only where the kit holds it, under the
-# install name @rpath/FILE); LINK what its users link; C where a consumer
-# links its C runtime.
+# install name @rpath/FILE; a DLL, one with an IMPLIB, its import library
+# in the library folder, is in the program folder); LINK what its users
+# link; C where a consumer links its C runtime.
 function(machine_id_kit_imported_target text_var name type)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "C" "FILE" "LINK")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "C" "FILE;IMPLIB" "LINK")
   set(target "machine_id_query::${name}")
   set(prefix "\${_machine_id_prefix}")
   set(location "${prefix}/${CMAKE_INSTALL_LIBDIR}/${arg_FILE}")
+  if(arg_IMPLIB)
+    set(location "${prefix}/${CMAKE_INSTALL_BINDIR}/${arg_FILE}")
+  endif()
   if(type STREQUAL "SHARED")
     set(condition "EXISTS \"${location}\" AND\n   NOT TARGET ${target}")
   else()
@@ -27,7 +31,10 @@ function(machine_id_kit_imported_target text_var name type)
   if(arg_FILE)
     string(APPEND properties "\n    IMPORTED_LOCATION \"${location}\"")
   endif()
-  if(type STREQUAL "SHARED")
+  if(arg_IMPLIB)
+    string(APPEND properties
+      "\n    IMPORTED_IMPLIB \"${prefix}/${CMAKE_INSTALL_LIBDIR}/${arg_IMPLIB}\"")
+  elseif(type STREQUAL "SHARED")
     string(APPEND properties "\n    IMPORTED_SONAME \"@rpath/${arg_FILE}\"")
   endif()
   if(arg_C)

@@ -9,10 +9,17 @@ if(NOT TARGET machine_id_query_msvc)
   endfunction()
   return()
 endif()
-list(APPEND caller_kit_files lib/machine_id_query.lib lib/machine_id_derived.lib
+list(APPEND caller_kit_files lib/machine_id_query_static.lib lib/machine_id_derived_static.lib
   "${kit_cmake}/machine_id_query-targets-msvc.cmake"
   "${kit_cmake}/machine_id_derived-targets-msvc.cmake")
-set(msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
+set(msvc_reproducible_files ",msvc/machine_id_query_static.lib,msvc/machine_id_derived_static.lib")
+# The DLLs' import libraries for Visual Studio, where the tree builds the DLLs.
+set(msvc_import_libraries FALSE)
+if(TARGET machine_id_query_msvc_import)
+  set(msvc_import_libraries TRUE)
+  list(APPEND caller_kit_files lib/machine_id_query.lib lib/machine_id_derived.lib)
+  string(APPEND msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
+endif()
 
 # What their objects refer to and define, and an integrator's program of
 # MSVC's ABI that links them, by hand and through the kit's CMake package,
@@ -32,10 +39,15 @@ function(machine_id_msvc_tests helper arch fixtures)
     "-DDEFS=${lib}/kernel32.def,${lib}/bcrypt.def,${lib}/vcruntime140.def,${lib}/ucrtbase.def")
 
   # The consumer table: by hand with clang and with clang-cl (on x86 in each
-  # default calling convention), and through the kit's package.
-  set(cases clang,- clang-cl,/Gd cmake-package,-)
+  # default calling convention), and through the kit's package; the static
+  # libraries, and the DLLs through their import libraries (on x86 with
+  # /SAFESEH, as every link of these tests).
+  set(cases clang,-,static clang-cl,/Gd,static cmake-package,-,static)
+  if(msvc_import_libraries)
+    list(APPEND cases clang-cl,/Gd,shared cmake-package,-,shared)
+  endif()
   if(arch STREQUAL "x86")
-    list(APPEND cases clang-cl,/Gz clang-cl,/Gr)
+    list(APPEND cases clang-cl,/Gz,static clang-cl,/Gr,static)
     set(toolchain i686-pc-windows-msvc.cmake)
   else()
     set(toolchain x86_64-pc-windows-msvc.cmake)
@@ -44,13 +56,18 @@ function(machine_id_msvc_tests helper arch fixtures)
     string(REPLACE "," ";" case "${case}")
     list(GET case 0 mode)
     list(GET case 1 convention)
+    list(GET case 2 link)
     set(name ${mode})
     if(NOT convention STREQUAL "-")
       string(REPLACE "/" "" suffix "${convention}")
       string(APPEND name "-${suffix}")
     endif()
+    if(link STREQUAL "shared")
+      string(APPEND name "-dll")
+    endif()
     machine_id_script_test(msvc.consumer.${name} msvc/check-consumer.cmake
       WORK_DIR msvc-consumer-${name} NEEDS kit -DMODE=${mode} -DCONVENTION=${convention} -DARCH=${arch}
+      -DLINK=${link} -DKIT_MAJOR=${PROJECT_VERSION_MAJOR}
       "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_STANDIN_INCLUDE}"
       "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
       "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}"

@@ -6,12 +6,16 @@ cmake_minimum_required(VERSION 3.25)
 # run under Wine beside the real helper: it must write the identifier that
 # machine-id reads and the one `machine-id --app` derives. Linked by
 # lld-link with no mingw library: the system DLLs' and the C runtime's
-# import libraries are made by llvm-dlltool from tests/msvc/lib's .def files.
+# import libraries are made by llvm-dlltool from tests/msvc/lib's .def files,
+# and what the libraries' /GS and /guard:cf code needs of the C runtime's
+# static part is crt_static.lib, of the stand-ins beside this file.
 #   -DMODE=clang          clang for *-windows-msvc, -fms-compatibility, by hand
 #   -DMODE=clang-cl       clang-cl with -DCONVENTION=/Gd, /Gz or /Gr, by hand
 #   -DMODE=cmake-package  find_package with -DTOOLCHAIN=the clang-msvc toolchain
+#   -DLINK=static         the static libraries (machine_id_query_static.lib ...)
+#   -DLINK=shared         the DLLs, through their import libraries (machine_id_query.lib ...)
 #   -DARCH=x86|x64 -DLLVM_DIR= -DMINGW_INCLUDE= -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR=
-#   -DGENERATOR= -DEMULATOR= -DHELPER=cpu-fingerprint.exe
+#   -DGENERATOR= -DEMULATOR= -DHELPER=cpu-fingerprint.exe -DKIT_MAJOR=the kit's major version
 #   -DREFERENCE=machine-id -DREFERENCE_HELPER=the helper it reads
 set(msvc_dir "${SOURCE_DIR}/tests/msvc")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -42,6 +46,28 @@ foreach(def kernel32 bcrypt vcruntime140 ucrtbase ntdll-${ARCH})
   run("making ${name}.lib" "${LLVM_DIR}/llvm-dlltool" -k -m ${machine} -d "${standin}/${name}.def"
       -l "${standin}/${name}.lib")
 endforeach()
+set(crt_static_objects "")
+foreach(source crt_static_standin.c cfg_standin_${ARCH}.c)
+  run("compiling ${source}" "${LLVM_DIR}/clang" --target=${triple} -std=c11 -O2 -Wall -Werror
+      -fno-stack-protector  # what guarded code calls, unguarded itself
+      -c "${msvc_dir}/${source}" -o "${standin}/${source}.obj")
+  list(APPEND crt_static_objects "${standin}/${source}.obj")
+endforeach()
+run("archiving crt_static.lib" "${LLVM_DIR}/llvm-lib" /nologo "/out:${standin}/crt_static.lib"
+    ${crt_static_objects})
+
+# The kit's libraries a Visual Studio project names, and what the program
+# then imports: the system's and the C runtime's DLLs, and the kit's own
+# where it links them; nothing of mingw's.
+set(imports bcrypt.dll kernel32.dll ntdll.dll ucrtbase.dll vcruntime140.dll)
+if(LINK STREQUAL "static")
+  set(kit_libraries machine_id_derived_static.lib machine_id_query_static.lib kernel32.lib bcrypt.lib)
+elseif(LINK STREQUAL "shared")
+  set(kit_libraries machine_id_derived.lib machine_id_query.lib kernel32.lib)
+  set(imports kernel32.dll machine_id_derived.dll machine_id_query.dll ntdll.dll ucrtbase.dll)
+else()
+  message(FATAL_ERROR "LINK must be static or shared, not '${LINK}'")
+endif()
 
 set(build "${WORK_DIR}/build")
 file(MAKE_DIRECTORY "${build}")
@@ -50,12 +76,18 @@ if(MODE STREQUAL "cmake-package")
   run("configuring the consumer" "${CMAKE_COMMAND}" -S "${msvc_dir}/package" -B "${build}"
       -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release
       "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query" "-DMSVC_STANDIN_LIBS=${standin}"
+      -DLINK=${LINK} -DKIT_MAJOR=${KIT_MAJOR}
       -DCMAKE_C_STANDARD_LIBRARIES= -DCMAKE_CXX_STANDARD_LIBRARIES=)
   run("building the consumer" "${CMAKE_COMMAND}" --build "${build}" --verbose)
-  # Linked with the kit's .lib files, not its mingw archives.
-  if(NOT run_output MATCHES "lib/machine_id_derived\\.lib" OR
-     NOT run_output MATCHES "lib/machine_id_query\\.lib" OR run_output MATCHES "libmachine_id_")
-    message(FATAL_ERROR "the package did not give the .lib files:\n${run_output}")
+  # Linked with the kit's .lib files of that link, not its mingw archives.
+  foreach(library IN LISTS kit_libraries)
+    string(REPLACE "." "\\." pattern "${library}")
+    if(library MATCHES "^machine_id_" AND NOT run_output MATCHES "lib/${pattern}")
+      message(FATAL_ERROR "the package did not give ${library}:\n${run_output}")
+    endif()
+  endforeach()
+  if(run_output MATCHES "libmachine_id_")
+    message(FATAL_ERROR "the package gave mingw's archives:\n${run_output}")
   endif()
 else()
   set(includes "${kit}/include")
@@ -96,16 +128,17 @@ else()
       if(source MATCHES "cpp$")
         set(language /TP /std:c++20 /GR-)
       endif()
-      # No /GS: its cookie is the C runtime's static part, absent here.
+      # /GS, Visual Studio's default: its cookie is crt_static.lib's.
       run("compiling ${source} with ${CONVENTION}" "${LLVM_DIR}/clang-cl" --target=${triple}
-          /nologo ${CONVENTION} ${cl_arch} /GS- /O2 ${language} /clang:-fgnuc-version=4.2.1 ${standin_defines}
+          /nologo ${CONVENTION} ${cl_arch} /GS /O2 ${language} /clang:-fgnuc-version=4.2.1 ${standin_defines}
           /imsvc "${MINGW_INCLUDE}" "/I${includes}" /W3 /WX /c "/Fo${build}/${source}.obj"
           -- "${msvc_dir}/${source}")  # after --: a path of /... is no option
     endforeach()
   else()
     message(FATAL_ERROR "MODE must be clang, clang-cl or cmake-package, not '${MODE}'")
   endif()
-  # Visual Studio's lines: the kit's two .lib files, kernel32.lib and bcrypt.lib.
+  # Visual Studio's lines: the kit's two .lib files, kernel32.lib and bcrypt.lib
+  # (the DLLs' import libraries and kernel32.lib).
   set(safe_seh "")
   if(ARCH STREQUAL "x86")
     set(safe_seh /safeseh)
@@ -113,19 +146,16 @@ else()
   run("linking the consumer" "${LLVM_DIR}/lld-link" /nologo /nodefaultlib /subsystem:console
       /entry:consumer_start ${safe_seh} "/out:${consumer}" "${build}/consumer_msvc.c.obj"
       "${build}/consumer_msvc.cpp.obj" "/libpath:${kit}/lib" "/libpath:${standin}"
-      machine_id_derived.lib machine_id_query.lib kernel32.lib bcrypt.lib
-      vcruntime140.lib ucrtbase.lib ntdll.lib)
+      ${kit_libraries} vcruntime140.lib ucrtbase.lib ntdll.lib crt_static.lib)
 endif()
 
-# What it imports: the system's and the C runtime's DLLs, nothing of mingw's.
 run("reading the consumer's imports" "${LLVM_DIR}/llvm-readobj" --coff-imports "${consumer}")
-string(REGEX MATCHALL "Name: [^ \n]+\\.dll" imports "${run_output}")
-list(TRANSFORM imports REPLACE "^Name: " "")
-list(TRANSFORM imports TOLOWER)
-list(SORT imports)
-set(expected bcrypt.dll kernel32.dll ntdll.dll ucrtbase.dll vcruntime140.dll)
-if(NOT imports STREQUAL expected)
-  message(FATAL_ERROR "the consumer imports [${imports}], not [${expected}]")
+string(REGEX MATCHALL "Name: [^ \n]+\\.dll" imported "${run_output}")
+list(TRANSFORM imported REPLACE "^Name: " "")
+list(TRANSFORM imported TOLOWER)
+list(SORT imported)
+if(NOT imported STREQUAL imports)
+  message(FATAL_ERROR "the consumer imports [${imported}], not [${imports}]")
 endif()
 
 execute_process(COMMAND "${REFERENCE}" "${REFERENCE_HELPER}" OUTPUT_VARIABLE identifier
@@ -135,8 +165,15 @@ execute_process(COMMAND "${REFERENCE}" --app com.example.licence-server "${REFER
 if(NOT status EQUAL 0 OR NOT derived_status EQUAL 0 OR NOT derived MATCHES "^[0-9a-f]+\n$")
   message(FATAL_ERROR "the reference gave [${identifier}] and [${derived}]")
 endif()
-# The helper by its bare name: the one beside the program.
+# The helper by its bare name: the one beside the program; the DLLs beside
+# it too, where Windows looks for them first (the package's targets name
+# them for CMake to copy).
 file(COPY_FILE "${HELPER}" "${build}/cpu-fingerprint.exe")
+if(LINK STREQUAL "shared" AND NOT MODE STREQUAL "cmake-package")
+  foreach(dll machine_id_query.dll machine_id_derived.dll)
+    file(COPY_FILE "${kit}/bin/${dll}" "${build}/${dll}")
+  endforeach()
+endif()
 string(REPLACE "," ";" emulator "${EMULATOR}")
 execute_process(COMMAND ${emulator} "${consumer}" WORKING_DIRECTORY "${WORK_DIR}"
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
@@ -144,5 +181,5 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL "${identifier}${derived}" OR NOT err S
   message(FATAL_ERROR "consumer-msvc: status ${status}, stdout [${out}], stderr [${err}]; "
                       "expected 0, [${identifier}${derived}], []")
 endif()
-message(STATUS "${MODE} ${CONVENTION}: the consumer reads ${out}")
+message(STATUS "${MODE} ${CONVENTION} ${LINK}: the consumer reads ${out}")
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -7,8 +7,11 @@ cmake_minimum_required(VERSION 3.25)
 # the C runtime that a .def file of tests/msvc/lib names (kernel32.def,
 # bcrypt.def, vcruntime140.def, ucrtbase.def), or a name of the C runtime's
 # static part (crt-static.txt); none names a library to link by default.
-# Each object is COFF for the architecture, and a 32-bit one is marked
-# SafeSEH-compatible (@feat.00 bit 0). Every external name they define is
+# Each object is COFF for the architecture, built as Visual Studio's release
+# defaults build it: marked SafeSEH-compatible when 32-bit (@feat.00 bit 0)
+# and instrumented for Control Flow Guard (bit 11), with its debug
+# information inside it (a .debug$S section); and each library's functions
+# guard their stack with the /GS cookie. Every external name they define is
 # the project's (machine_id_...), as the mingw archives' are, or a string
 # literal's, which MSVC's ABI names by its bytes (??_C@...) for the linker
 # to merge with its copies.
@@ -18,9 +21,15 @@ string(REPLACE "," ";" libraries "${LIBRARIES}")
 string(REPLACE "," ";" defs "${DEFS}")
 
 # A C name as the architecture's symbol: i386 prefixes "_"; x64 has no
-# stdcall, so no "@bytes" either.
+# stdcall or fastcall, so no "@bytes" either (a fastcall name, "@name@bytes",
+# is written as i386 has it).
 function(decorated out name)
-  if(ARCH STREQUAL "x86")
+  if(name MATCHES "^@(.+)@[0-9]+$")
+    if(NOT ARCH STREQUAL "x86")
+      set(name "${CMAKE_MATCH_1}")
+    endif()
+    set(${out} "${name}" PARENT_SCOPE)
+  elseif(ARCH STREQUAL "x86")
     set(${out} "_${name}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "@[0-9]+$" "" name "${name}")
@@ -43,7 +52,7 @@ foreach(def IN LISTS defs)
     endif()
   endforeach()
 endforeach()
-file(STRINGS "${STATIC_NAMES}" static_names REGEX "^[A-Za-z_]")
+file(STRINGS "${STATIC_NAMES}" static_names REGEX "^[A-Za-z_@]")
 foreach(name IN LISTS static_names)
   decorated(symbol "${name}")
   list(APPEND allowed "${symbol}")
@@ -76,6 +85,23 @@ foreach(library IN LISTS libraries)
   endforeach()
 endforeach()
 
+# What Visual Studio's release defaults make of member's object, from its
+# @feat.00 bits (features) and sections (debug_info): appended to problems.
+macro(check_member)
+  math(EXPR safe_seh "${features} & 0x1")
+  math(EXPR guard_cf "${features} & 0x800")
+  if(ARCH STREQUAL "x86" AND NOT safe_seh)
+    string(APPEND problems "\n  ${member}: not marked SafeSEH-compatible")
+  endif()
+  if(NOT guard_cf)
+    string(APPEND problems "\n  ${member}: not built for Control Flow Guard (/guard:cf)")
+  endif()
+  if(NOT debug_info)
+    string(APPEND problems "\n  ${member}: no debug information inside it (/Z7)")
+  endif()
+endmacro()
+
+decorated(security_cookie __security_cookie)
 set(objects 0)
 set(references 0)
 if(ARCH STREQUAL "x86")
@@ -97,20 +123,22 @@ foreach(library IN LISTS libraries)
     list(REMOVE_DUPLICATES named)
     string(APPEND problems "\n  ${library} names libraries to link: ${named}")
   endif()
-  listing(lines "${library}")
+  listing(lines "${library}" -a)  # -a: the sections' own symbols too
   set(member "")
-  set(safe_seh "")
+  set(cookie FALSE)
   foreach(line IN LISTS lines)
     if(line MATCHES "^(.*):$")
-      if(member AND ARCH STREQUAL "x86" AND NOT safe_seh)
-        string(APPEND problems "\n  ${member}: not marked SafeSEH-compatible")
+      if(member)
+        check_member()
       endif()
       get_filename_component(member "${CMAKE_MATCH_1}" NAME)
-      set(safe_seh "")
+      set(features 0)
+      set(debug_info FALSE)
       math(EXPR objects "${objects} + 1")
     elseif(line MATCHES "^@feat\\.00 a ([0-9a-fA-F]+)")
-      math(EXPR bit "0x${CMAKE_MATCH_1} & 1")
-      set(safe_seh ${bit})
+      set(features "0x${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^\\.debug\\$S ")
+      set(debug_info TRUE)
     elseif(line MATCHES "^([^ ]+) U ")
       set(name "${CMAKE_MATCH_1}")
       math(EXPR references "${references} + 1")
@@ -118,10 +146,16 @@ foreach(library IN LISTS libraries)
       if(NOT name IN_LIST defined AND NOT called IN_LIST allowed)
         string(APPEND problems "\n  ${member} refers to ${name}")
       endif()
+      if(name STREQUAL "${security_cookie}")
+        set(cookie TRUE)
+      endif()
     endif()
   endforeach()
-  if(member AND ARCH STREQUAL "x86" AND NOT safe_seh)
-    string(APPEND problems "\n  ${member}: not marked SafeSEH-compatible")
+  if(member)
+    check_member()
+  endif()
+  if(NOT cookie)
+    string(APPEND problems "\n  ${library}: no function guards its stack (/GS: ${security_cookie})")
   endif()
 endforeach()
 if(objects EQUAL 0 OR references EQUAL 0)
