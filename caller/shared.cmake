@@ -18,12 +18,12 @@ option(MACHINE_ID_BUILD_SHARED
 # Each library's public API, for its export list; the wide forms on Windows alone.
 set(machine_id_query_exports
   machine_id_query machine_id_query_with machine_id_query_beside_module
-  machine_id_fresh_challenge machine_id_status_text machine_id_query_version)
+  machine_id_fresh_challenge machine_id_status_text machine_id_query_version machine_id_locate)
 set(machine_id_derived_exports
   machine_id_query_derived machine_id_query_derived_with machine_id_query_derived_beside_module)
 if(WIN32)
   list(APPEND machine_id_query_exports
-    machine_id_query_w machine_id_query_with_w machine_id_query_beside_module_w)
+    machine_id_query_w machine_id_query_with_w machine_id_query_beside_module_w machine_id_locate_w)
   list(APPEND machine_id_derived_exports
     machine_id_query_derived_w machine_id_query_derived_with_w
     machine_id_query_derived_beside_module_w)

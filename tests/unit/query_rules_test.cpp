@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The query's common rules (caller/machine_id_query.c) over a fake of the
 // platform beneath them: which check comes first, the decimals a pair goes
-// out as, and where a bare name is looked for when the program's own path
-// cannot be learnt.
+// out as, where a bare name is looked for when the program's own path
+// cannot be learnt, which files the folder rule is asked about, and what a
+// caller is told of where a name leads.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,10 @@ extern "C" {
 namespace {
 
 struct fake_platform {
-  const char* own_path = "/opt/app/caller";  // nullptr: it cannot be learnt
-  std::vector<std::string> runs;             // "challenge response" of each run
+  const char* own_path = "/opt/app/caller";     // nullptr: it cannot be learnt
+  std::vector<std::string> runs;                // "challenge response" of each run
+  machine_id_status verdict = machine_id_read;  // the folder rule's
+  std::vector<std::string> looked_at;           // the files it was asked about
 };
 fake_platform platform;
 
@@ -39,6 +42,11 @@ size_t machine_id_helper_own_path(machine_id_path_room room) {
   if (n >= room.capacity) return 0;
   std::memcpy(room.utf8, platform.own_path, n + 1);
   return n;
+}
+
+machine_id_status machine_id_helper_trusted(helper_name file) {
+  platform.looked_at.emplace_back(file.utf8);
+  return platform.verdict;
 }
 
 // No module of its own: these rules are the program's lookup.
@@ -114,6 +122,66 @@ TEST(query_rules, a_bare_name_is_not_started_when_the_programs_own_path_cannot_b
     ASSERT_EQ(machine_id_helper_locate(helper, room, &file), t.status) << t.helper;
     if (t.file != nullptr) EXPECT_STREQ(file.utf8, t.file) << t.helper;
   }
+}
+
+// The folder rule judges the file a bare name leads to, and its verdict is
+// the call's; a path with a directory is the caller's choice, never judged.
+// What the caller is told of where the name leads holds that file, or ""
+// where none is named, or the path as given.
+TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
+  struct judged_case {
+    const char* own_path;
+    const char* helper;
+    machine_id_status verdict;
+    machine_id_status status;
+    const char* looked_at;  // nullptr: not asked
+    const char* told;       // what the caller is told is there
+  };
+  const judged_case cases[] = {
+      {"/opt/app/caller", "helper", machine_id_read, machine_id_read, "/opt/app/helper",
+       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_untrusted, machine_id_untrusted, "/opt/app/helper",
+       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_not_started, machine_id_not_started,
+       "/opt/app/helper", "/opt/app/helper"},
+      {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, machine_id_read, nullptr,
+       "/tmp/helper"},
+      {"/opt/app/caller", "./helper", machine_id_untrusted, machine_id_read, nullptr, "./helper"},
+      {nullptr, "helper", machine_id_read, machine_id_not_started, nullptr, ""},
+      {"/opt/app/caller", "a-name-longer-than-the-room-holds-beside-the-program", machine_id_read,
+       machine_id_bad_argument, nullptr, ""},
+  };
+  for (const judged_case& t : cases) {
+    for (const int told : {0, 1}) {
+      platform = {};
+      platform.own_path = t.own_path;
+      platform.verdict = t.verdict;
+      char room_units[48] = "?";
+      const machine_id_path_room room = {room_units, nullptr, sizeof room_units};
+      const helper_name helper = {t.helper, nullptr, 0};
+      helper_name file = {nullptr, nullptr, 0};
+      const machine_id_status status = told ? machine_id_helper_locate_into(helper, room)
+                                            : machine_id_helper_locate(helper, room, &file);
+      EXPECT_EQ(status, t.status) << t.helper;
+      const std::vector<std::string> expected = t.looked_at == nullptr
+                                                    ? std::vector<std::string>{}
+                                                    : std::vector<std::string>{t.looked_at};
+      EXPECT_EQ(platform.looked_at, expected) << t.helper;
+      if (told) EXPECT_STREQ(room_units, t.told) << t.helper;
+    }
+  }
+  // No room, or no name: a bad argument, and nothing judged.
+  platform = {};
+  char one[1] = {'?'};
+  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, {one, nullptr, 0}),
+            machine_id_bad_argument);
+  EXPECT_EQ(machine_id_helper_locate_into({"", nullptr, 0}, {one, nullptr, 1}),
+            machine_id_bad_argument);
+  EXPECT_EQ(one[0], '\0');
+  EXPECT_EQ(machine_id_helper_locate_into({"/tmp/helper", nullptr, 0}, {one, nullptr, 1}),
+            machine_id_bad_argument);
+  EXPECT_EQ(one[0], '\0');
+  EXPECT_TRUE(platform.looked_at.empty());
 }
 
 }  // namespace
