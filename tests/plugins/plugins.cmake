@@ -139,6 +139,52 @@ machine_id_script_test(plugins.relative-path scripts/check-plugins.cmake
   "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
   "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
 
+# The folder rule of a bare name, one case a row: where the helper lies
+# (folders outermost first, mode[:owner]; the helper file, a link to it, or
+# none), how the callers are started, by whom, and the status each of its
+# callers must get (check-lookup-trust.cmake says the form). alice runs the
+# callers as a user of her own; bob is another user.
+add_executable(lookup-caller "${plugin_dir}/lookup_caller.c")
+target_link_libraries(lookup-caller PRIVATE machine_id_query)
+set(lookup_cases
+  "plain|0755|0755||root|0"
+  "sticky|1777|0755||root|0"
+  "others-write|0777|0755||root|9"
+  "group-write|0775|0755||root|9"
+  "other-owner|0755:bob|0755||root|9"
+  "sticky-other-owner|1777:bob|0755||root|9"
+  "above-others-write|0777,0755|0755||root|9"
+  "above-group-write|0775,0755|0755||root|9"
+  "above-other-owner|0755:bob,0755|0755||root|9"
+  "helper-group-write|0755|0775||root|9"
+  "helper-others-write|0755|0757||root|9"
+  "helper-other-owner|0755|0755:bob||root|9"
+  "link-to-safe|0755|link:root>0755||root|0"
+  "link-to-others-write|0755|link:root>0777||root|9"
+  "link-of-other-owner|1777|link:bob>0755||root|9"
+  "through-link|0777|0755|link|root|9"
+  "missing|0755|none||root|2"
+  "own-user|0755:alice|0755:alice||alice|0"
+  "own-user-root-folder|0755,0755:alice|0755||alice|0"
+  "own-user-other-owner|0755:bob|0755:alice||alice|9"
+  "own-user-sticky-of-root|1777|0755:alice||alice|0")
+foreach(case IN LISTS lookup_cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 case_name)
+  list(GET fields 1 folders)
+  list(GET fields 2 helper_file)
+  list(GET fields 3 via)
+  list(GET fields 4 runner)
+  list(GET fields 5 expected)
+  machine_id_script_test(lookup.trust.${case_name} scripts/check-lookup-trust.cmake
+    WORK_DIR lookup-${case_name} "-DFOLDERS=${folders}" "-DHELPER_FILE=${helper_file}"
+    "-DVIA=${via}" -DRUNNER=${runner} -DEXPECTED=${expected}
+    "-DPROGRAM=$<TARGET_FILE:machine-id>" "-DSTATIC_CALLER=$<TARGET_FILE:lookup-caller>"
+    "-DHOST=$<TARGET_FILE:plugin-host>" "-DPLUGIN=$<TARGET_FILE:plugin-static>"
+    "-DHELPER=${plugin_helper}" "-DHELPER_NAME=${plugin_helper_name}"
+    "-DREFERENCE=${plugin_reference}")
+endforeach()
+
 # Two plug-ins, each linking a static kit of its own key beside a helper of
 # that key alone, loaded into one host local and global, in both orders:
 # each reads its own helper's answer. The other key's kit is built from the
