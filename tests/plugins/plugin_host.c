@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: MIT
-   plugin-host local|global HELPER MODULE...: loads every module first, then
-   calls each one's entry point with the bare name HELPER and prints a line
-   "status text" per module, in order. Exits 0 when every module loaded. */
+   plugin-host local|global|deleted HELPER MODULE...: loads every module
+   first (deleted: local, each module's file removed once it is loaded),
+   then calls each one's entry point with the bare name HELPER and prints a
+   line "status text" per module, in order. Exits 0 when every module
+   loaded. */
 
 #include <stdio.h>
 #include <string.h>
@@ -11,18 +13,19 @@
 enum { most_modules = 8, identifier_capacity = 4096 };
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc - 3 > most_modules ||
-      (strcmp(argv[1], "local") != 0 && strcmp(argv[1], "global") != 0)) {
-    fputs("usage: plugin-host local|global HELPER MODULE...\n", stderr);
+  const char* const mode = argc > 1 ? argv[1] : "";
+  const int global = strcmp(mode, "global") == 0;
+  const int deleted = strcmp(mode, "deleted") == 0;
+  if (argc < 4 || argc - 3 > most_modules || (!global && !deleted && strcmp(mode, "local") != 0)) {
+    fputs("usage: plugin-host local|global|deleted HELPER MODULE...\n", stderr);
     return 64;
   }
-  const int global = strcmp(argv[1], "global") == 0;
   plugin_entry entries[most_modules];
   const int count = argc - 3;
   /* All loaded before any is called: a later one's names are there to bind to. */
   for (int i = 0; i < count; ++i) {
     entries[i] = plugin_host_load(argv[3 + i], global);
-    if (entries[i] == NULL) return 1;
+    if (entries[i] == NULL || (deleted && remove(argv[3 + i]) != 0)) return 1;
   }
   for (int i = 0; i < count; ++i) {
     char out[identifier_capacity];

@@ -25,9 +25,14 @@ if(WIN32)
   target_link_options(plugin-host PRIVATE -static)
 endif()
 
-# A plug-in (plugin.c) of the name name, linking library.
+# A plug-in of the name name, linking library: plugin.c, or the source given
+# after library.
 function(machine_id_test_plugin name library)
-  add_library(${name} MODULE "${plugin_dir}/plugin.c")
+  set(source "${plugin_dir}/plugin.c")
+  if(ARGC GREATER 2)
+    set(source "${ARGV2}")
+  endif()
+  add_library(${name} MODULE "${source}")
   target_link_libraries(${name} PRIVATE ${library})
   target_compile_definitions(${name} PRIVATE "PLUGIN_EXPORT=${plugin_export}")
   set_target_properties(${name} PROPERTIES PREFIX "")
@@ -81,6 +86,12 @@ endforeach()
 # what the module's call must print ("@reference": the identifier the
 # reference command reads); check-plugins.cmake says the form.
 set(plugin_cases "static=$<TARGET_FILE:plugin-static>|${plugin_helper}|0 @reference")
+if(WIN32)
+  # Its author's names in UTF-16: the wide form looks beside the plug-in too.
+  machine_id_test_plugin(plugin-static-wide machine_id_query "${plugin_dir}/plugin_wide_windows.c")
+  list(APPEND plugin_cases
+    "static-wide=$<TARGET_FILE:plugin-static-wide>|${plugin_helper}|0 @reference")
+endif()
 if(TARGET machine_id_query_shared)
   # The shared library itself, as a foreign-function interface loads it.
   list(APPEND plugin_cases
@@ -184,6 +195,28 @@ foreach(case IN LISTS lookup_cases)
     "-DHELPER=${plugin_helper}" "-DHELPER_NAME=${plugin_helper_name}"
     "-DREFERENCE=${plugin_reference}")
 endforeach()
+
+# A plug-in whose file is removed once it is loaded: its path leads nowhere,
+# and it is not looked beside.
+machine_id_script_test(plugins.deleted-after-loading scripts/check-plugins.cmake
+  WORK_DIR plugins-deleted-after-loading "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=deleted
+  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
+  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+
+# A host that exports names of the library's own (its own
+# machine_id_fresh_challenge, which never gives one): the shared library's
+# calls still bind inside it, and its query reads the helper.
+if(TARGET machine_id_query_shared)
+  add_executable(plugin-host-exporting "${plugin_dir}/plugin_host.c"
+    "${plugin_dir}/${plugin_host_platform}" "${plugin_dir}/own_challenge.c")
+  target_link_libraries(plugin-host-exporting PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(plugin-host-exporting PROPERTIES ENABLE_EXPORTS ON)
+  machine_id_script_test(plugins.host-exports-library-names scripts/check-plugins.cmake
+    WORK_DIR plugins-host-exports-library-names "-DHOST=$<TARGET_FILE:plugin-host-exporting>"
+    -DMODE=global "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
+    "-DMODULES=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference"
+    "-DREFERENCE=${plugin_reference}")
+endif()
 
 # Two plug-ins, each linking a static kit of its own key beside a helper of
 # that key alone, loaded into one host local and global, in both orders:

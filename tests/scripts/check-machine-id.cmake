@@ -21,6 +21,10 @@ set(planted "${WORK_DIR}/planted")
 set(non_ascii "${WORK_DIR}/Jörg")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${folder}" "${planted}" "${non_ascii}")
+# Writable by their owner alone, whatever the umask: a bare name's helper is
+# looked for only in such folders.
+file(CHMOD "${WORK_DIR}" "${folder}" "${planted}" "${non_ascii}" PERMISSIONS OWNER_READ
+  OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(COPY_FILE "${HELPER}" "${folder}/helper${EXT}")
 file(COPY_FILE "${HELPER}" "${non_ascii}/helper${EXT}")
 file(COPY_FILE "${HELPER}" "${folder}/--dashed${EXT}")
