@@ -61,9 +61,12 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t
 machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
                                            helper_name* file);
 
-/* machine_id_locate in room's units: the file helper names written into
-   room ("" when none is), with machine_id_helper_locate's status. */
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room);
+/* machine_id_locate in told's units: machine_id_helper_locate's status for
+   helper, looked up in room as a call's own lookup is (the same units), and
+   the file it names written into told ("" when none is, or when it does
+   not fit: then machine_id_bad_argument). */
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
+                                                machine_id_path_room told);
 
 /* The platform's mechanics beneath the lookup rule. */
 

@@ -12,8 +12,9 @@
 
 #include "helper_process.h"
 
-/* Links followed from the helper's name to its file, at most. */
-enum { most_links = 8 };
+/* Links followed from the helper's name to its file, at most; the room a
+   call's own lookup has (helper_process_posix.c). */
+enum { most_links = 8, lookup_capacity = 4096 };
 
 /* The rule for one entry on the way to the helper: the caller's or root's,
    and writable by its owner alone; a folder that others may write to only
@@ -76,7 +77,8 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
                                     size_t capacity) {
+  char units[lookup_capacity];
   const helper_name name = {helper, NULL, beside_module != 0};
-  const machine_id_path_room room = {path, NULL, capacity};
-  return machine_id_helper_locate_into(name, room);
+  const machine_id_path_room room = {units, NULL, sizeof units}, told = {path, NULL, capacity};
+  return machine_id_helper_locate_into(name, room, told);
 }

@@ -82,23 +82,20 @@ static void put(machine_id_path_room room, helper_name text, size_t length) {
   }
 }
 
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room) {
-  if (room.capacity == 0 || (room.utf8 == NULL && room.wide == NULL)) {
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
+                                                machine_id_path_room told) {
+  if (told.capacity == 0 || (told.utf8 == NULL && told.wide == NULL)) {
     return machine_id_bad_argument;
   }
   const helper_name none = {"", L"", 0};
-  put(room, none, 0);
+  put(told, none, 0);
   if (!named(helper)) return machine_id_bad_argument;
   helper_name file = {NULL, NULL, 0};
   const machine_id_status status = machine_id_helper_locate(helper, room, &file);
-  if (file.utf8 == helper.utf8 && file.wide == helper.wide) {
-    /* A path with a directory, as it was given. */
-    const size_t length = units(helper, room.capacity);
-    if (length == room.capacity) return machine_id_bad_argument;
-    put(room, helper, length);
-  } else if (file.utf8 == NULL && file.wide == NULL) {
-    put(room, none, 0); /* no folder learnt, or no room for the name */
-  }
+  if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
+  const size_t length = units(file, told.capacity);
+  if (length == told.capacity) return machine_id_bad_argument;
+  put(told, file, length);
   return status;
 }
 

@@ -211,14 +211,15 @@ machine_id_status MACHINE_ID_CALL machine_id_query_beside_module(const char* hel
 /* Where a bare name leads, for telling a user where to put the helper:
    writes into path (capacity bytes) the file machine_id_query (beside_module
    0) or machine_id_query_beside_module (non-zero) would start for helper,
-   in UTF-8, and returns what it found before starting anything:
-   machine_id_read when such a call would start that file,
-   machine_id_untrusted when the rule of its folders refuses it,
-   machine_id_not_started when no such file is there (POSIX; path still
-   written) or the folder cannot be learnt (path ""), machine_id_bad_argument
-   for a NULL or empty helper, a NULL path, or a path that does not fit
-   capacity - 1 bytes (path "" when capacity > 0). A path with a directory
-   is written as it is given, with machine_id_read: it is not looked at. */
+   in UTF-8, and returns what such a call would find before it starts
+   anything: machine_id_read when it would start that file,
+   machine_id_untrusted when the rule of the folders refuses it,
+   machine_id_not_started when no file of that name is there (path still
+   written) or the folder cannot be learnt (path ""),
+   machine_id_bad_argument for a NULL or empty helper, a NULL path, or a
+   path that does not fit capacity - 1 bytes (path "" when capacity > 0). A
+   path with a directory is written as it is given, with machine_id_read:
+   it is not looked at. Nothing is started. */
 machine_id_status MACHINE_ID_CALL machine_id_locate(const char* helper, int beside_module,
                                                     char* path, size_t capacity);
 

@@ -140,6 +140,16 @@ if(WIN32)
 endif()
 
 if(WIN32)
+  # The paths the lookup learns, in rooms they fill exactly, and what the
+  # public calls tell of where a bare name leads.
+  add_executable(module-path-check "${plugin_dir}/module_path_check_windows.c"
+    "${plugin_dir}/../support/self_check.c")
+  target_include_directories(module-path-check PRIVATE "${plugin_dir}/../support")
+  target_link_libraries(module-path-check PRIVATE machine_id_query)
+  target_link_options(module-path-check PRIVATE -static -municode)
+  add_test(NAME lookup.paths-fill-the-room COMMAND module-path-check)
+  set_tests_properties(lookup.paths-fill-the-room PROPERTIES
+    FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
   return()  # a DLL's calls bind inside it; what follows is the dynamic loader's
 endif()
 

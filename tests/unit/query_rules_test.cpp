@@ -126,8 +126,6 @@ TEST(query_rules, a_bare_name_is_not_started_when_the_programs_own_path_cannot_b
 
 // The folder rule judges the file a bare name leads to, and its verdict is
 // the call's; a path with a directory is the caller's choice, never judged.
-// What the caller is told of where the name leads holds that file, or ""
-// where none is named, or the path as given.
 TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
   struct judged_case {
     const char* own_path;
@@ -135,53 +133,73 @@ TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
     machine_id_status verdict;
     machine_id_status status;
     const char* looked_at;  // nullptr: not asked
-    const char* told;       // what the caller is told is there
   };
   const judged_case cases[] = {
-      {"/opt/app/caller", "helper", machine_id_read, machine_id_read, "/opt/app/helper",
-       "/opt/app/helper"},
-      {"/opt/app/caller", "helper", machine_id_untrusted, machine_id_untrusted, "/opt/app/helper",
-       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_read, machine_id_read, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_untrusted, machine_id_untrusted, "/opt/app/helper"},
       {"/opt/app/caller", "helper", machine_id_not_started, machine_id_not_started,
-       "/opt/app/helper", "/opt/app/helper"},
-      {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, machine_id_read, nullptr,
-       "/tmp/helper"},
-      {"/opt/app/caller", "./helper", machine_id_untrusted, machine_id_read, nullptr, "./helper"},
-      {nullptr, "helper", machine_id_read, machine_id_not_started, nullptr, ""},
-      {"/opt/app/caller", "a-name-longer-than-the-room-holds-beside-the-program", machine_id_read,
-       machine_id_bad_argument, nullptr, ""},
+       "/opt/app/helper"},
+      {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, machine_id_read, nullptr},
+      {"/opt/app/caller", "./helper", machine_id_untrusted, machine_id_read, nullptr},
+      {nullptr, "helper", machine_id_read, machine_id_not_started, nullptr},
   };
   for (const judged_case& t : cases) {
-    for (const int told : {0, 1}) {
-      platform = {};
-      platform.own_path = t.own_path;
-      platform.verdict = t.verdict;
-      char room_units[48] = "?";
-      const machine_id_path_room room = {room_units, nullptr, sizeof room_units};
-      const helper_name helper = {t.helper, nullptr, 0};
-      helper_name file = {nullptr, nullptr, 0};
-      const machine_id_status status = told ? machine_id_helper_locate_into(helper, room)
-                                            : machine_id_helper_locate(helper, room, &file);
-      EXPECT_EQ(status, t.status) << t.helper;
-      const std::vector<std::string> expected = t.looked_at == nullptr
-                                                    ? std::vector<std::string>{}
-                                                    : std::vector<std::string>{t.looked_at};
-      EXPECT_EQ(platform.looked_at, expected) << t.helper;
-      if (told) EXPECT_STREQ(room_units, t.told) << t.helper;
-    }
+    platform = {};
+    platform.own_path = t.own_path;
+    platform.verdict = t.verdict;
+    char units[48];
+    const machine_id_path_room room = {units, nullptr, sizeof units};
+    helper_name file = {nullptr, nullptr, 0};
+    EXPECT_EQ(machine_id_helper_locate({t.helper, nullptr, 0}, room, &file), t.status) << t.helper;
+    const std::vector<std::string> expected =
+        t.looked_at == nullptr ? std::vector<std::string>{} : std::vector<std::string>{t.looked_at};
+    EXPECT_EQ(platform.looked_at, expected) << t.helper;
   }
-  // No room, or no name: a bad argument, and nothing judged.
-  platform = {};
-  char one[1] = {'?'};
-  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, {one, nullptr, 0}),
+}
+
+// What a caller is told of where a name leads: the file the lookup names,
+// with the lookup's status, or "" where it names none or the caller's room
+// cannot hold it.
+TEST(query_rules, a_caller_is_told_the_file_a_name_leads_to) {
+  struct told_case {
+    const char* own_path;
+    const char* helper;
+    machine_id_status verdict;
+    size_t capacity;  // the caller's room
+    machine_id_status status;
+    const char* told;
+  };
+  const told_case cases[] = {
+      {"/opt/app/caller", "helper", machine_id_read, 48, machine_id_read, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_untrusted, 48, machine_id_untrusted,
+       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_not_started, 48, machine_id_not_started,
+       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_read, 16, machine_id_read, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_read, 15, machine_id_bad_argument, ""},
+      {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, 48, machine_id_read, "/tmp/helper"},
+      {"/opt/app/caller", "/tmp/helper", machine_id_read, 11, machine_id_bad_argument, ""},
+      {nullptr, "helper", machine_id_read, 48, machine_id_not_started, ""},
+      {"/opt/app/caller", "a-name-longer-than-the-lookup-has-room-for-beside", machine_id_read, 48,
+       machine_id_bad_argument, ""},
+      {"/opt/app/caller", "", machine_id_read, 48, machine_id_bad_argument, ""},
+  };
+  for (const told_case& t : cases) {
+    platform = {};
+    platform.own_path = t.own_path;
+    platform.verdict = t.verdict;
+    char units[48], told[48] = "?";
+    const machine_id_path_room room = {units, nullptr, sizeof units};
+    const machine_id_path_room told_room = {told, nullptr, t.capacity};
+    EXPECT_EQ(machine_id_helper_locate_into({t.helper, nullptr, 0}, room, told_room), t.status)
+        << t.helper << " in " << t.capacity;
+    EXPECT_STREQ(told, t.told) << t.helper << " in " << t.capacity;
+  }
+  char units[48], none[1] = {'?'};
+  const machine_id_path_room room = {units, nullptr, sizeof units};
+  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, room, {none, nullptr, 0}),
             machine_id_bad_argument);
-  EXPECT_EQ(machine_id_helper_locate_into({"", nullptr, 0}, {one, nullptr, 1}),
-            machine_id_bad_argument);
-  EXPECT_EQ(one[0], '\0');
-  EXPECT_EQ(machine_id_helper_locate_into({"/tmp/helper", nullptr, 0}, {one, nullptr, 1}),
-            machine_id_bad_argument);
-  EXPECT_EQ(one[0], '\0');
-  EXPECT_TRUE(platform.looked_at.empty());
+  EXPECT_EQ(none[0], '?');  // no room at all: nothing written
 }
 
 }  // namespace
