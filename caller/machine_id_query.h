@@ -95,16 +95,18 @@ typedef enum machine_id_status {
    the helper: on POSIX a bare name's file is started only where nobody but
    the caller (its effective user) and root can have put it there, else
    machine_id_untrusted. The file, every folder above it up to the root,
-   and every symbolic link on the way from the name to the file (each
-   link's folders too) must be the caller's or root's, and the file and the
-   folders writable by their owner alone (by the mode's bits; a POSIX ACL
-   shows in the group bits on Linux, a macOS ACL is not read), a sticky
-   folder (as /tmp is) excepted, whose entries others cannot remove or
-   replace. Each entry is looked at without following a link, from the root
-   down: once one is looked at, only the caller's user or root can change
-   what the names below it mean before the helper starts. A path with a
-   directory is the caller's own choice and is not looked at. Windows
-   checks nothing of the kind: its folders' access lists are not read.
+   and every symbolic link on the way from the name to the file (followed
+   as the system follows them, 32 at most, each the caller's or root's, the
+   folders of where it leads held to the same rule) must be the caller's or
+   root's, and the file and the folders writable by their owner alone (by
+   the mode's bits; a POSIX ACL shows in the group bits on Linux, a macOS
+   ACL is not read), a sticky folder (as /tmp is) excepted, whose entries
+   others cannot remove or replace. Each entry is looked at without
+   following a link, from the root down: once one is looked at, only the
+   caller's user or root can change what the names below it mean before
+   the helper starts. A path with a directory is the caller's own choice
+   and is not looked at. Windows checks only that the file is there: its
+   folders' access lists are not read.
 
    The binding, one rule on every platform. Where the system's processors
    are of several kinds (a core type with a last-level cache: the

@@ -11,7 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DFOLDERS=mode[:owner],... the folders from the outermost down to the
 #     one that holds the callers and the helper (owner root, alice or bob)
 #   -DHELPER_FILE=mode[:owner] | link:owner>mode (a link of that owner to the
-#     helper in a folder of that mode beside the others) | none
+#     helper in a folder of that mode beside the others; rlink: the same by
+#     a relative path; dlink: through a link to that folder) | none
 #   -DVIA=link: the callers started by a path through a link to their folder
 #   -DRUNNER=root|alice  -DEXPECTED=status
 #   -DPROGRAM=machine-id -DSTATIC_CALLER=lookup-caller -DHOST=plugin-host
@@ -98,13 +99,21 @@ place("${PROGRAM}" "${where}" machine-id)
 place("${STATIC_CALLER}" "${where}" lookup-caller)
 place("${PLUGIN}" "${where}" "${plugin_name}")
 set(helper "${where}/${HELPER_NAME}")
-if(HELPER_FILE MATCHES "^link:([a-z]+)>(.+)$")
-  set(link_owner "${CMAKE_MATCH_1}")
-  set(target_mode "${CMAKE_MATCH_2}")
+if(HELPER_FILE MATCHES "^(r|d)?link:([a-z]+)>(.+)$")
+  set(link_kind "${CMAKE_MATCH_1}")
+  set(link_owner "${CMAKE_MATCH_2}")
+  set(target_mode "${CMAKE_MATCH_3}")
   file(MAKE_DIRECTORY "${WORK_DIR}/target")
   place("${HELPER}" "${WORK_DIR}/target" "${HELPER_NAME}")
   apply("${target_mode}" "${WORK_DIR}/target")
-  file(CREATE_LINK "${WORK_DIR}/target/${HELPER_NAME}" "${helper}" SYMBOLIC)
+  set(points "${WORK_DIR}/target/${HELPER_NAME}")
+  if(link_kind STREQUAL "r")
+    file(RELATIVE_PATH points "${where}" "${points}")
+  elseif(link_kind STREQUAL "d")
+    file(CREATE_LINK "${WORK_DIR}/target" "${WORK_DIR}/target-link" SYMBOLIC)
+    set(points "${WORK_DIR}/target-link/${HELPER_NAME}")
+  endif()
+  file(CREATE_LINK "${points}" "${helper}" SYMBOLIC)
   run_or_fail(chown -h ${uid_${link_owner}}:${uid_${link_owner}} "${helper}")
 elseif(NOT HELPER_FILE STREQUAL "none")
   place("${HELPER}" "${where}" "${HELPER_NAME}")
