@@ -156,17 +156,26 @@ function(expect wanted)
   endif()
 endfunction()
 
-# machine-id prints the identifier alone, its status the exit status.
+# machine-id prints the identifier alone, its status the exit status; with
+# --verbose, on stderr first the file the name meant, last why it did not
+# start.
 set(said "")
 if(EXPECTED EQUAL 0)
   set(said "${identifier}\n")
 endif()
-execute_process(COMMAND ${as} "${start}/machine-id" "${HELPER_NAME}"
+set(why_not_started_2 "no such file, or no program")
+set(why_not_started_9 "another user's or writable by others, or a folder above it is")
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" helper_regex "${helper}")
+set(told "^helper ${helper_regex}\n")
+if(DEFINED why_not_started_${EXPECTED})
+  string(APPEND told ".*\nmachine-id: ${helper_regex}: ${why_not_started_${EXPECTED}}\n$")
+endif()
+execute_process(COMMAND ${as} "${start}/machine-id" --verbose "${HELPER_NAME}"
   WORKING_DIRECTORY "${WORK_DIR}/host" OUTPUT_VARIABLE out ERROR_VARIABLE err
   RESULT_VARIABLE status TIMEOUT 60)
-if(NOT status STREQUAL "${EXPECTED}" OR NOT out STREQUAL said)
-  string(APPEND problems "\nmachine-id ${HELPER_NAME} in ${start}: exited ${status}, "
-    "wrote [${out}]\n  wanted ${EXPECTED} [${said}]\n  stderr [${err}]")
+if(NOT status STREQUAL "${EXPECTED}" OR NOT out STREQUAL said OR NOT err MATCHES "${told}")
+  string(APPEND problems "\nmachine-id --verbose ${HELPER_NAME} in ${start}: exited ${status}, "
+    "wrote [${out}]\n  wanted ${EXPECTED} [${said}]\n  stderr [${err}]\n  wanted /${told}/")
 endif()
 expect("${EXPECTED}${text}\n" "${WORK_DIR}/host/${host_name}" local "${HELPER_NAME}"
   "${start}/${plugin_name}")
