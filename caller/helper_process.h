@@ -56,9 +56,18 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, const m
    folder of the calling program's own executable (of the library's module
    where helper.beside_module), built in room
    (machine_id_bad_argument if it does not fit; machine_id_not_started when
-   that folder cannot be learnt). helper and room are in the same units. */
+   that folder cannot be learnt), and then returns what
+   machine_id_helper_trusted says of that file. file stays as it was when
+   no file is named. helper and room are in the same units. */
 machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
                                            helper_name* file);
+
+/* machine_id_locate in told's units: machine_id_helper_locate's status for
+   helper, looked up in room as a call's own lookup is (the same units), and
+   the file it names written into told ("" when none is, or when it does
+   not fit: then machine_id_bad_argument). */
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
+                                                machine_id_path_room told);
 
 /* The platform's mechanics beneath the lookup rule. */
 
@@ -69,6 +78,12 @@ size_t machine_id_helper_path_limit(void);
 /* Whether the unit at index at (inside the text) of path ends a directory
    part: a separator, or (Windows) the colon of a drive like "C:". */
 int machine_id_helper_separates(helper_name path, size_t at);
+
+/* Whether file, a helper found by a bare name, may be started as the
+   folder rule of machine_id_query.h says: machine_id_read,
+   machine_id_untrusted, or machine_id_not_started where there is no such
+   file (or no program) to look at. */
+machine_id_status machine_id_helper_trusted(helper_name file);
 
 /* Writes the absolute path of the calling program's own executable into
    room; its length in units, or 0 if it cannot be learnt or does not fit. */

@@ -37,6 +37,12 @@ static size_t units(helper_name path, size_t limit) {
   return n;
 }
 
+/* Whether helper is a non-empty text. */
+static int named(helper_name helper) {
+  return helper.utf8 != NULL ? helper.utf8[0] != '\0'
+                             : helper.wide != NULL && helper.wide[0] != L'\0';
+}
+
 machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
                                            helper_name* file) {
   size_t at = 0;
@@ -61,7 +67,35 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
     memcpy(room.wide + folder, helper.wide, (name + 1) * sizeof *room.wide);
   }
   *file = own;
-  return machine_id_read;
+  return machine_id_helper_trusted(own);
+}
+
+/* Writes length units of text and a NUL into room, in room's units. */
+static void put(machine_id_path_room room, helper_name text, size_t length) {
+  if (room.utf8 != NULL) {
+    memcpy(room.utf8, text.utf8, length);
+    room.utf8[length] = '\0';
+  } else {
+    memcpy(room.wide, text.wide, length * sizeof *room.wide);
+    room.wide[length] = L'\0';
+  }
+}
+
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
+                                                machine_id_path_room told) {
+  if (told.capacity == 0 || (told.utf8 == NULL && told.wide == NULL)) {
+    return machine_id_bad_argument;
+  }
+  const helper_name none = {"", L"", 0};
+  put(told, none, 0);
+  if (!named(helper)) return machine_id_bad_argument;
+  helper_name file = {NULL, NULL, 0};
+  const machine_id_status status = machine_id_helper_locate(helper, room, &file);
+  if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
+  const size_t length = units(file, told.capacity);
+  if (length == told.capacity) return machine_id_bad_argument;
+  put(told, file, length);
+  return status;
 }
 
 /* The status rule: what the helper wrote counts only when it ended with
@@ -83,10 +117,7 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, const m
                                           int32_t challenge, int32_t response, char* out,
                                           size_t capacity, uint32_t timeout_ms) {
   if (out != NULL && capacity > 0) out[0] = '\0';
-  const int named = helper.utf8 != NULL   ? helper.utf8[0] != '\0'
-                    : helper.wide != NULL ? helper.wide[0] != L'\0'
-                                          : 0;
-  if (!named || out == NULL || capacity == 0) return machine_id_bad_argument;
+  if (!named(helper) || out == NULL || capacity == 0) return machine_id_bad_argument;
   if (fresh && machine_id_key_band(key) < 0) return machine_id_bad_key;
   if (timeout_ms == 0) return machine_id_timed_out;
   if (fresh) {
@@ -143,6 +174,9 @@ const char* machine_id_status_text(machine_id_status status) {
       return "the system's crypto failed: no identifier derived";
     case machine_id_bad_key:
       return "bad key: none given, or one whose constants or band the library refuses";
+    case machine_id_untrusted:
+      return "not started: another user could have put the helper there or replaced it (it, or a "
+             "folder above it, is another user's or writable by others)";
   }
   return "unknown status";
 }

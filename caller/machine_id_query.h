@@ -69,7 +69,12 @@ typedef enum machine_id_status {
   machine_id_crypto_failed = 8,
   /* a NULL key or one the library refuses (machine_id_key_band): nothing
      was started. Told after a bad argument, before a timeout of 0 */
-  machine_id_bad_key = 9
+  machine_id_bad_key = 9,
+  /* POSIX: the file a bare name leads to, or a folder on its way, is
+     another user's or writable by others, so that someone else could have
+     put it there or replaced it: nothing was started (see
+     machine_id_query_keyed) */
+  machine_id_untrusted = 10
 } machine_id_status;
 
 /* A handshake key: the four constants the helpers were built with
@@ -120,9 +125,24 @@ int32_t MACHINE_ID_CALL machine_id_key_response(const machine_id_key* key, int32
    folder is the executable's as the system names it: beside the target of
    a symbolic link, beside the hard link the program was started by; on
    Linux it is read from /proc (without /proc, as in a bare chroot, or for
-   a program started through ld.so, a bare name is not started). That folder
-   must be writable by its owner alone: whoever may add files to it, or
-   remove and remake it, chooses the helper.
+   a program started through ld.so, a bare name is not started).
+
+   Whoever may add files to that folder, or remove and remake it, chooses
+   the helper: on POSIX a bare name's file is started only where nobody but
+   the caller (its effective user) and root can have put it there, else
+   machine_id_untrusted. The file, every folder above it up to the root,
+   and every symbolic link on the way from the name to the file (followed
+   as the system follows them, 32 at most, each the caller's or root's, the
+   folders of where it leads held to the same rule) must be the caller's or
+   root's, and the file and the folders writable by their owner alone (by
+   the mode's bits; a POSIX ACL shows in the group bits on Linux, a macOS
+   ACL is not read), a sticky folder (as /tmp is) excepted, whose entries
+   others cannot remove or replace. Each entry is looked at without
+   following a link, from the root down: once one is looked at, only the
+   caller's user or root can change what the names below it mean before
+   the helper starts. A path with a directory is the caller's own choice
+   and is not looked at. Windows checks only that the file is there: its
+   folders' access lists are not read.
 
    The binding, one rule on every platform. Where the system's processors
    are of several kinds (a core type with a last-level cache: the
@@ -208,17 +228,35 @@ const char* MACHINE_ID_CALL machine_id_status_text(machine_id_status status);
    static kit, or the program when the kit is linked into it. Its path is
    the one the system loaded it by (on POSIX with links resolved); a
    module the system names by a relative path (on Linux, one loaded by a
-   relative path) is not looked beside (machine_id_not_started). Otherwise
-   the same rules: never the working directory or PATH, a path with a
-   directory taken as it is given, a path that does not fit a bad
-   argument. That folder must be as safe as the program's: writable by its
-   owner alone, as is every folder above it. A plug-in folder that users or
-   other programs may write to (a per-user plug-in folder of an
-   application installed for all users) lets them choose the helper. */
+   relative path) is not looked beside (machine_id_not_started), nor is
+   one whose file was removed after it was loaded (on Linux and macOS: its
+   path then leads nowhere). Otherwise the same rules: never the working
+   directory or PATH, a path with a directory taken as it is given, a path
+   that does not fit a bad argument, and the same rule of the folders
+   (machine_id_untrusted): a plug-in copied to a folder others may write
+   to, or a per-user plug-in folder of an application installed for all
+   users, is not looked beside on POSIX, and on Windows lets whoever may
+   write there choose the helper. */
 machine_id_status MACHINE_ID_CALL machine_id_query_beside_module_keyed(const machine_id_key* key,
                                                                        const char* helper,
                                                                        char* out, size_t capacity,
                                                                        uint32_t timeout_ms);
+
+/* Where a bare name leads, for telling a user where to put the helper:
+   writes into path (capacity bytes) the file machine_id_query_keyed
+   (beside_module 0) or machine_id_query_beside_module_keyed (non-zero)
+   would start for helper,
+   in UTF-8, and returns what such a call would find before it starts
+   anything: machine_id_read when it would start that file,
+   machine_id_untrusted when the rule of the folders refuses it,
+   machine_id_not_started when no file of that name is there (path still
+   written) or the folder cannot be learnt (path ""),
+   machine_id_bad_argument for a NULL or empty helper, a NULL path, or a
+   path that does not fit capacity - 1 bytes (path "" when capacity > 0). A
+   path with a directory is written as it is given, with machine_id_read:
+   it is not looked at. Nothing is started. */
+machine_id_status MACHINE_ID_CALL machine_id_locate(const char* helper, int beside_module,
+                                                    char* path, size_t capacity);
 
 /* The library's version as it was built, in the form of
    MACHINE_ID_QUERY_VERSION: for a program that loads the shared library at
@@ -240,6 +278,9 @@ machine_id_status MACHINE_ID_CALL machine_id_query_beside_module_keyed_w(const m
                                                                          const wchar_t* helper,
                                                                          char* out, size_t capacity,
                                                                          uint32_t timeout_ms);
+/* As machine_id_locate, with helper and path in UTF-16 (capacity units). */
+machine_id_status MACHINE_ID_CALL machine_id_locate_w(const wchar_t* helper, int beside_module,
+                                                      wchar_t* path, size_t capacity);
 #endif
 
 #ifdef __cplusplus

@@ -19,7 +19,7 @@ option(MACHINE_ID_BUILD_SHARED
 set(machine_id_query_exports
   machine_id_query_keyed machine_id_query_with machine_id_query_beside_module_keyed
   machine_id_key_band machine_id_key_fresh_challenge machine_id_key_response
-  machine_id_status_text machine_id_query_version)
+  machine_id_status_text machine_id_query_version machine_id_locate)
 set(machine_id_derived_exports
   machine_id_query_derived_keyed machine_id_query_derived_with
   machine_id_query_derived_beside_module_keyed)
@@ -28,7 +28,8 @@ set(machine_id_query_description "Starts a machine-id helper and reads the ident
 set(machine_id_derived_description "Derives a machine identifier for one application")
 if(WIN32)
   list(APPEND machine_id_query_exports
-    machine_id_query_keyed_w machine_id_query_with_w machine_id_query_beside_module_keyed_w)
+    machine_id_query_keyed_w machine_id_query_with_w machine_id_query_beside_module_keyed_w
+    machine_id_locate_w)
   list(APPEND machine_id_derived_exports
     machine_id_query_derived_keyed_w machine_id_query_derived_with_w
     machine_id_query_derived_beside_module_keyed_w)

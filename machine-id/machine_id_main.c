@@ -15,7 +15,7 @@
 /* Beyond the library's status numbers, which may grow: usage and output
    errors (sysexits' EX_USAGE and EX_IOERR). */
 enum { usage_status = 64, output_status = 74 };
-enum { default_timeout_ms = 10000, identifier_capacity = 8192 };
+enum { default_timeout_ms = 10000, identifier_capacity = 8192, path_capacity = 4096 };
 
 static const char synopsis[] =
     "usage: machine-id [--app ID] [--key KEY] [--timeout MS] [--verbose] [--] HELPER\n"
@@ -27,7 +27,8 @@ static const char details[] =
     "beside machine-id itself; after --, HELPER may begin with a dash. --timeout\n"
     "bounds the whole call: 1 to 4294967295 ms (default 10000; 0 is a usage\n"
     "error). Each option may be given once.\n"
-    "--verbose also tells the challenge and response on stderr. --pair prints a\n"
+    "--verbose also tells on stderr the file HELPER means, the challenge and\n"
+    "response, and why HELPER was not started if it was not. --pair prints a\n"
     "challenge (fresh, or the one given) and its response. --app prints in place\n"
     "of the identifier the one derived for application ID: HMAC-SHA256 keyed by\n"
     "the identifier, over ID, in hex.\n"
@@ -38,8 +39,9 @@ static const char details[] =
     "below [-2^16, 2^16) is warned of on stderr, one below [-2^12, 2^12) refused.\n"
     "Exit status: 0 identifier read, 1 refused, 2 not started, 3 timed out,\n"
     "4 too long, 5 the helper failed, 6 no random source, 7 bad argument,\n"
-    "8 crypto failed, 9 bad key, 64 usage, 74 stdout could not be written (a\n"
-    "closed pipe too).\n";
+    "8 crypto failed, 9 bad key, 10 untrusted (HELPER or a folder above it is\n"
+    "another user's or writable by others), 64 usage, 74 stdout could not be\n"
+    "written (a closed pipe too).\n";
 
 /* Flushes stdout: 0, or output_status after saying on stderr why not. */
 static int flushed(void) {
@@ -147,6 +149,9 @@ static int stands_alone(const char* argument) {
          strcmp(argument, "--version") == 0;
 }
 
+/* Whether the argument is an option (or "--"): a dash and more. */
+static int is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
+
 /* Reads the option at argv[*at] (and its value), moving *at past them: 0,
    or usage_status after saying what was wrong. seen holds the options taken
    so far, one bit each, so that none is given twice. */
@@ -182,7 +187,7 @@ static int take_option(int argc, char** argv, int* at, unsigned* seen, query_opt
 static int parse_query(int argc, char** argv, query_options* options) {
   unsigned seen = 0;
   int at = 1;
-  for (; at < argc && strncmp(argv[at], "--", 2) == 0; ++at) {
+  for (; at < argc && is_option(argv[at]); ++at) {
     if (strcmp(argv[at], "--") == 0) {
       ++at;
       break;
@@ -194,6 +199,23 @@ static int parse_query(int argc, char** argv, query_options* options) {
   if (at + 1 != argc) return usage_error("one HELPER only, not also ", argv[at + 1]);
   options->helper = argv[at];
   return 0;
+}
+
+/* Says on stderr, for --verbose, why the helper at where (as
+   machine_id_locate found it: located) was not started. */
+static void tell_why(machine_id_status status, machine_id_status located, const char* where) {
+  const char* why = NULL;
+  if (located == machine_id_untrusted) {
+    why = "another user's or writable by others, or a folder above it is";
+  } else if (located == machine_id_not_started && where[0] == '\0') {
+    why = "the folder of machine-id itself could not be learnt";
+  } else if (located == machine_id_not_started) {
+    why = "no such file, or no program";
+  } else if (status == machine_id_not_started) {
+    why = "the system did not start it (not a program, or its binding refused)";
+  }
+  if (why != NULL)
+    fprintf(stderr, "machine-id: %s: %s\n", where[0] != '\0' ? where : "HELPER", why);
 }
 
 int machine_id_main(int argc, char** argv) {
@@ -214,6 +236,10 @@ int machine_id_main(int argc, char** argv) {
   const char* helper = options.helper;
   const char* app = options.app;
   const uint32_t timeout_ms = (uint32_t)options.timeout_ms;
+  static char where[path_capacity];
+  const machine_id_status located =
+      options.verbose ? machine_id_locate(helper, 0, where, sizeof where) : machine_id_read;
+  if (options.verbose) fprintf(stderr, "helper %s\n", where[0] != '\0' ? where : "(none)");
   int32_t challenge = 0;
   if (!machine_id_key_fresh_challenge(&options.key, &challenge)) return no_random();
   const int32_t response = machine_id_key_response(&options.key, challenge);
@@ -228,6 +254,7 @@ int machine_id_main(int argc, char** argv) {
                                           sizeof identifier, timeout_ms);
   if (status != machine_id_read) {
     fprintf(stderr, "machine-id: %s: %s\n", helper, machine_id_status_text(status));
+    if (options.verbose) tell_why(status, located, where);
     return (int)status;
   }
   printf("%s\n", identifier);

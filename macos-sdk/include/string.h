@@ -9,6 +9,7 @@
 int strcmp(const char* a, const char* b);
 int strncmp(const char* a, const char* b, size_t count);
 char* strchr(const char* text, int c);
+char* strrchr(const char* text, int c);
 size_t strlen(const char* text);
 size_t strnlen(const char* text, size_t most);
 void* memchr(const void* bytes, int c, size_t count);

@@ -8,5 +8,7 @@
 ssize_t read(int fd, void* buffer, size_t size);
 int close(int fd);
 int pipe(int fds[2]);
+uid_t geteuid(void);
+ssize_t readlink(const char* restrict path, char* restrict target, size_t size);
 
 #endif

@@ -4,8 +4,8 @@ foreign-function interface does, and with the helper's key given at run
 time reads the helper's identifier and one derived from it; each compared
 in the same run with what machine-id prints and with Python's own
 HMAC-SHA256. Another key is refused by the helper, a key the library
-refuses by the library. Then the query library copied into a folder of its
-own beside the helper finds it there by its bare name.
+refuses by the library. Then both libraries copied into a folder of their
+own beside the helper find it there by its bare name.
 
 ctypes_host.py QUERY_LIBRARY DERIVED_LIBRARY HELPER MACHINE_ID VERSION WORK_DIR KEY
 (KEY: first mask, multiplier, second mask, addend, comma-separated)
@@ -104,18 +104,31 @@ def main(query_path, derived_path, helper, command, version, work_dir, key_text)
         problems.append(f"machine_id_query_derived_keyed: status {status}, {digest.value!r}; "
                         f"Python's hmac: {by_python!r}; machine-id --app: {by_command!r}")
 
-    # The library in a folder of its own, its helper beside it: found by the bare name.
+    # The libraries in a folder of their own, writable by its owner alone
+    # whatever the umask, the helper beside them: found by the bare name.
     folder = os.path.join(work_dir, "library")
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(folder)
+    for made in (work_dir, folder):
+        os.chmod(made, 0o755)
     copied = os.path.join(folder, os.path.basename(query_path))
     shutil.copy2(query_path, copied)
+    copied_derived = os.path.join(folder, os.path.basename(derived_path))
+    shutil.copy2(derived_path, copied_derived)
     shutil.copy2(helper, os.path.join(folder, "helper"))
     beside = query_functions(load(copied))["beside"]
     out = ctypes.create_string_buffer(4096)
     status = beside(key, b"helper", out, len(out), TIMEOUT_MS)
     if status != 0 or out.value != expected_raw:
         problems.append(f"machine_id_query_beside_module_keyed: status {status}, {out.value!r}")
+    derived_beside = declare(load(copied_derived).machine_id_query_derived_beside_module_keyed,
+                             ctypes.c_int, ctypes.POINTER(Key), ctypes.c_char_p, ctypes.c_void_p,
+                             ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_uint32)
+    digest = ctypes.create_string_buffer(65)
+    status = derived_beside(key, b"helper", app, len(APP_ID), digest, len(digest), TIMEOUT_MS)
+    if status != 0 or digest.value != by_python:
+        problems.append(f"machine_id_query_derived_beside_module_keyed: status {status}, "
+                        f"{digest.value!r}; Python's hmac: {by_python!r}")
 
     for problem in problems:
         print(problem, file=sys.stderr)

@@ -1,8 +1,9 @@
 /* SPDX-License-Identifier: MIT
-   plugin-host local|global HELPER MODULE...: loads every module first, then
-   calls each one's entry point with the bare name HELPER and prints a line
-   "status text" per module, in order; the shared library's keyed call is
-   given the host's compiled key (its tree's). Exits 0 when every module
+   plugin-host local|global|deleted HELPER MODULE...: loads every module
+   first (deleted: local, each module's file removed once it is loaded),
+   then calls each one's entry point with the bare name HELPER and prints a
+   line "status text" per module, in order; the shared library's keyed call
+   is given the host's compiled key (its tree's). Exits 0 when every module
    loaded. */
 
 #include <stdio.h>
@@ -14,18 +15,20 @@
 enum { most_modules = 8, identifier_capacity = 4096 };
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc - 3 > most_modules ||
-      (strcmp(argv[1], "local") != 0 && strcmp(argv[1], "global") != 0)) {
-    fputs("usage: plugin-host local|global HELPER MODULE...\n", stderr);
+  const char* const mode = argc > 1 ? argv[1] : "";
+  const int global = strcmp(mode, "global") == 0;
+  const int deleted = strcmp(mode, "deleted") == 0;
+  if (argc < 4 || argc - 3 > most_modules || (!global && !deleted && strcmp(mode, "local") != 0)) {
+    fputs("usage: plugin-host local|global|deleted HELPER MODULE...\n", stderr);
     return 64;
   }
-  const int global = strcmp(argv[1], "global") == 0;
   plugin_module entries[most_modules];
   const int count = argc - 3;
   /* All loaded before any is called: a later one's names are there to bind to. */
   for (int i = 0; i < count; ++i) {
     entries[i] = plugin_host_load(argv[3 + i], global);
     if (entries[i].own == NULL && entries[i].keyed == NULL) return 1;
+    if (deleted && remove(argv[3 + i]) != 0) return 1;
   }
   for (int i = 0; i < count; ++i) {
     char out[identifier_capacity];

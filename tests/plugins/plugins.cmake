@@ -25,9 +25,14 @@ if(WIN32)
   target_link_options(plugin-host PRIVATE -static)
 endif()
 
-# A plug-in (plugin.c) of the name name, linking library.
+# A plug-in of the name name, linking library: plugin.c, or the source given
+# after library.
 function(machine_id_test_plugin name library)
-  add_library(${name} MODULE "${plugin_dir}/plugin.c")
+  set(source "${plugin_dir}/plugin.c")
+  if(ARGC GREATER 2)
+    set(source "${ARGV2}")
+  endif()
+  add_library(${name} MODULE "${source}")
   target_link_libraries(${name} PRIVATE ${library})
   target_compile_definitions(${name} PRIVATE "PLUGIN_EXPORT=${plugin_export}")
   set_target_properties(${name} PROPERTIES PREFIX "")
@@ -85,6 +90,12 @@ endforeach()
 # what the module's call must print ("@reference": the identifier the
 # reference command reads); check-plugins.cmake says the form.
 set(plugin_cases "static=$<TARGET_FILE:plugin-static>|${plugin_helper}|0 @reference")
+if(WIN32)
+  # Its author's names in UTF-16: the wide form looks beside the plug-in too.
+  machine_id_test_plugin(plugin-static-wide machine_id_query "${plugin_dir}/plugin_wide_windows.c")
+  list(APPEND plugin_cases
+    "static-wide=$<TARGET_FILE:plugin-static-wide>|${plugin_helper}|0 @reference")
+endif()
 if(TARGET machine_id_query_shared)
   # The shared library itself, as a foreign-function interface loads it.
   list(APPEND plugin_cases
@@ -172,6 +183,16 @@ if(TARGET machine_id_query_shared)
 endif()
 
 if(WIN32)
+  # The paths the lookup learns, in rooms they fill exactly, and what the
+  # public calls tell of where a bare name leads.
+  add_executable(module-path-check "${plugin_dir}/module_path_check_windows.c"
+    "${plugin_dir}/../support/self_check.c")
+  target_include_directories(module-path-check PRIVATE "${plugin_dir}/../support")
+  target_link_libraries(module-path-check PRIVATE machine_id_query)
+  target_link_options(module-path-check PRIVATE -static -municode)
+  add_test(NAME lookup.paths-fill-the-room COMMAND module-path-check)
+  set_tests_properties(lookup.paths-fill-the-room PROPERTIES
+    FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
   return()  # a DLL's calls bind inside it; what follows is the dynamic loader's
 endif()
 
@@ -181,6 +202,77 @@ machine_id_script_test(plugins.relative-path scripts/check-plugins.cmake
   WORK_DIR plugins-relative-path "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local -DRELATIVE=ON
   "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
   "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+
+# The folder rule of a bare name, one case a row: where the helper lies
+# (folders outermost first, mode[:owner]; the helper file, a link to it, or
+# none), how the callers are started, by whom, and the status each of its
+# callers must get (check-lookup-trust.cmake says the form). alice runs the
+# callers as a user of her own; bob is another user.
+add_executable(lookup-caller "${plugin_dir}/lookup_caller.c")
+target_link_libraries(lookup-caller PRIVATE machine_id_query)
+set(lookup_cases
+  "plain|0755|0755||root|0"
+  "sticky|1777|0755||root|0"
+  "others-write|0777|0755||root|10"
+  "group-write|0775|0755||root|10"
+  "other-owner|0755:bob|0755||root|10"
+  "sticky-other-owner|1777:bob|0755||root|10"
+  "above-others-write|0777,0755|0755||root|10"
+  "above-group-write|0775,0755|0755||root|10"
+  "above-other-owner|0755:bob,0755|0755||root|10"
+  "helper-group-write|0755|0775||root|10"
+  "helper-others-write|0755|0757||root|10"
+  "helper-other-owner|0755|0755:bob||root|10"
+  "link-to-safe|0755|link:root>0755||root|0"
+  "link-to-others-write|0755|link:root>0777||root|10"
+  "link-of-other-owner|1777|link:bob>0755||root|10"
+  "relative-link-to-safe|0755|rlink:root>0755||root|0"
+  "link-through-folder-link|0755|dlink:root>0755||root|0"
+  "link-through-folder-link-to-others-write|0755|dlink:root>0777||root|10"
+  "through-link|0777|0755|link|root|10"
+  "missing|0755|none||root|2"
+  "own-user|0755:alice|0755:alice||alice|0"
+  "own-user-root-folder|0755,0755:alice|0755||alice|0"
+  "own-user-other-owner|0755:bob|0755:alice||alice|10"
+  "own-user-sticky-of-root|1777|0755:alice||alice|0")
+foreach(case IN LISTS lookup_cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 case_name)
+  list(GET fields 1 folders)
+  list(GET fields 2 helper_file)
+  list(GET fields 3 via)
+  list(GET fields 4 runner)
+  list(GET fields 5 expected)
+  machine_id_script_test(lookup.trust.${case_name} scripts/check-lookup-trust.cmake
+    WORK_DIR lookup-${case_name} "-DFOLDERS=${folders}" "-DHELPER_FILE=${helper_file}"
+    "-DVIA=${via}" -DRUNNER=${runner} -DEXPECTED=${expected}
+    "-DPROGRAM=$<TARGET_FILE:machine-id>" "-DSTATIC_CALLER=$<TARGET_FILE:lookup-caller>"
+    "-DHOST=$<TARGET_FILE:plugin-host>" "-DPLUGIN=$<TARGET_FILE:plugin-static>"
+    "-DHELPER=${plugin_helper}" "-DHELPER_NAME=${plugin_helper_name}"
+    "-DREFERENCE=${plugin_reference}")
+endforeach()
+
+# A plug-in whose file is removed once it is loaded: its path leads nowhere,
+# and it is not looked beside.
+machine_id_script_test(plugins.deleted-after-loading scripts/check-plugins.cmake
+  WORK_DIR plugins-deleted-after-loading "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=deleted
+  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
+  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+
+# A host that exports names of the library's own (its own
+# machine_id_key_fresh_challenge, which never gives one): the shared library's
+# calls still bind inside it, and its query reads the helper.
+if(TARGET machine_id_query_shared)
+  add_executable(plugin-host-exporting "${plugin_dir}/plugin_host.c"
+    "${plugin_dir}/${plugin_host_platform}" "${plugin_dir}/own_challenge.c")
+  target_link_libraries(plugin-host-exporting PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(plugin-host-exporting PROPERTIES ENABLE_EXPORTS ON)
+  machine_id_script_test(plugins.host-exports-library-names scripts/check-plugins.cmake
+    WORK_DIR plugins-host-exports-library-names "-DHOST=$<TARGET_FILE:plugin-host-exporting>"
+    -DMODE=global "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
+    "-DMODULES=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference"
+    "-DREFERENCE=${plugin_reference}")
+endif()
 
 # Two plug-ins, each with a key of its own compiled in (the tree's, and
 # the example key of keys/example) and linking the one key-free static

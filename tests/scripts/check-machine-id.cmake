@@ -21,6 +21,10 @@ set(planted "${WORK_DIR}/planted")
 set(non_ascii "${WORK_DIR}/Jörg")
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${folder}" "${planted}" "${non_ascii}")
+# Writable by their owner alone, whatever the umask: a bare name's helper is
+# looked for only in such folders.
+file(CHMOD "${WORK_DIR}" "${folder}" "${planted}" "${non_ascii}" PERMISSIONS OWNER_READ
+  OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(COPY_FILE "${HELPER}" "${folder}/helper${EXT}")
 file(COPY_FILE "${HELPER}" "${non_ascii}/helper${EXT}")
 file(COPY_FILE "${HELPER}" "${folder}/--dashed${EXT}")
@@ -39,6 +43,12 @@ function(named out path)
     string(REPLACE "/" "\\" path "Z:${path}")
   endif()
   set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+# Sets out to a regular expression that matches text alone.
+function(as_regex out text)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 set(failures "")
@@ -101,7 +111,7 @@ if(NOT status EQUAL 0 OR identifier STREQUAL "")
   message(FATAL_ERROR "the reference gave nothing (status ${status})")
 endif()
 string(STRIP "${identifier}" identifier)
-string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" identifier_regex "${identifier}")
+as_regex(identifier_regex "${identifier}")
 
 # The processors the probe must run on where this machine's processors are
 # of one kind (no cpu_atom device, one size of level 3 cache): all this test
@@ -151,8 +161,15 @@ expect(7 "^$" "bad argument: [^\n]*\n$" EMPTY_LAST)
 set(pid_file "${WORK_DIR}/hang.pid")
 expect(3 "^$" "did not end in time and was stopped, or left running where it may not be signalled\n$" LIMIT 5 ENV "PROBE_PID_FILE=${pid_file}"
        --timeout 500 "${hang}")
-# --verbose tells the pair on stderr alone.
-expect(0 "^${identifier_regex}\n$" "^challenge -?[0-9]+\nresponse -?[0-9]+\n$" --verbose "${helper}")
+# --verbose tells the file and the pair on stderr alone; and, for a bare name
+# that was not started, which file it meant and why not.
+as_regex(helper_regex "${helper}")
+expect(0 "^${identifier_regex}\n$" "^helper ${helper_regex}\nchallenge -?[0-9]+\nresponse -?[0-9]+\n$"
+       --verbose "${helper}")
+named(beside "${folder}/only-planted${EXT}")
+as_regex(beside "${beside}")
+expect(2 "^$" "^helper ${beside}\n[^\n]*\n[^\n]*\nmachine-id: only-planted${EXT}: the helper could not be started\nmachine-id: ${beside}: no such file, or no program\n$"
+       IN "${planted}" COMMAND "${emulator};${folder}/${program_name}" --verbose "only-planted${EXT}")
 # --key gives the helpers' key at run time: the tree's reads the identifier,
 # another (one constant off) is refused by the helper, one the library
 # refuses is status 9, a narrow band is warned of, and --pair answers under
@@ -184,6 +201,9 @@ expect(0 "^usage: machine-id " "^$" -h)
 expect(64 "^$" "^machine-id: --timeout takes 1 to 4294967295 \\(ms\\), not 0${usage}"
        --timeout 0 "${helper}")
 expect(64 "^$" "^machine-id: unknown option --bogus${usage}" --bogus "${helper}")
+# A short option is no helper's name either.
+expect(64 "^$" "^machine-id: unknown option -v${usage}" -v "${helper}")
+expect(64 "^$" "^machine-id: unknown option -v${usage}" --verbose -v "${helper}")
 expect(64 "^$" "^machine-id: a value must follow --timeout${usage}" --timeout)
 expect(64 "^$" "^machine-id: --help takes no other argument${usage}" --help --version)
 expect(64 "^$" "^machine-id: --help takes no other argument${usage}" --verbose --help)

@@ -22,7 +22,8 @@ set(newer_than_xp
 set(xp_or_older
   AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread
-  GetExitCodeProcess GetModuleFileNameW GetModuleHandleExW GetNamedPipeHandleStateW
+  GetExitCodeProcess GetFileAttributesW GetModuleFileNameW GetModuleHandleExW
+  GetNamedPipeHandleStateW
   GetOverlappedResult
   SetInformationJobObject QueryInformationJobObject
   WaitForMultipleObjects

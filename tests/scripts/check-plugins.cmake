@@ -15,6 +15,10 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 # Lays file out as folder/name.
 function(place file folder name)
   file(MAKE_DIRECTORY "${folder}")
+  # Writable by their owner alone, whatever the umask: a helper is looked
+  # for only in such folders.
+  file(CHMOD "${WORK_DIR}" "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   file(COPY_FILE "${file}" "${folder}/${name}")
   file(CHMOD "${folder}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The query's common rules (caller/machine_id_query.c) over a fake of the
 // platform beneath them: which check comes first, the decimals a pair goes
-// out as, and where a bare name is looked for when the program's own path
-// cannot be learnt.
+// out as, where a bare name is looked for when the program's own path
+// cannot be learnt, which files the folder rule is asked about, and what a
+// caller is told of where a name leads.
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,10 @@ extern "C" {
 namespace {
 
 struct fake_platform {
-  const char* own_path = "/opt/app/caller";  // nullptr: it cannot be learnt
-  std::vector<std::string> runs;             // "challenge response" of each run
+  const char* own_path = "/opt/app/caller";     // nullptr: it cannot be learnt
+  std::vector<std::string> runs;                // "challenge response" of each run
+  machine_id_status verdict = machine_id_read;  // the folder rule's
+  std::vector<std::string> looked_at;           // the files it was asked about
 };
 fake_platform platform;
 
@@ -40,6 +43,11 @@ size_t machine_id_helper_own_path(machine_id_path_room room) {
   if (n >= room.capacity) return 0;
   std::memcpy(room.utf8, platform.own_path, n + 1);
   return n;
+}
+
+machine_id_status machine_id_helper_trusted(helper_name file) {
+  platform.looked_at.emplace_back(file.utf8);
+  return platform.verdict;
 }
 
 // No module of its own: these rules are the program's lookup.
@@ -115,6 +123,84 @@ TEST(query_rules, a_bare_name_is_not_started_when_the_programs_own_path_cannot_b
     ASSERT_EQ(machine_id_helper_locate(helper, room, &file), t.status) << t.helper;
     if (t.file != nullptr) EXPECT_STREQ(file.utf8, t.file) << t.helper;
   }
+}
+
+// The folder rule judges the file a bare name leads to, and its verdict is
+// the call's; a path with a directory is the caller's choice, never judged.
+TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
+  struct judged_case {
+    const char* own_path;
+    const char* helper;
+    machine_id_status verdict;
+    machine_id_status status;
+    const char* looked_at;  // nullptr: not asked
+  };
+  const judged_case cases[] = {
+      {"/opt/app/caller", "helper", machine_id_read, machine_id_read, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_untrusted, machine_id_untrusted, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_not_started, machine_id_not_started,
+       "/opt/app/helper"},
+      {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, machine_id_read, nullptr},
+      {"/opt/app/caller", "./helper", machine_id_untrusted, machine_id_read, nullptr},
+      {nullptr, "helper", machine_id_read, machine_id_not_started, nullptr},
+  };
+  for (const judged_case& t : cases) {
+    platform = {};
+    platform.own_path = t.own_path;
+    platform.verdict = t.verdict;
+    char units[48];
+    const machine_id_path_room room = {units, nullptr, sizeof units};
+    helper_name file = {nullptr, nullptr, 0};
+    EXPECT_EQ(machine_id_helper_locate({t.helper, nullptr, 0}, room, &file), t.status) << t.helper;
+    const std::vector<std::string> expected =
+        t.looked_at == nullptr ? std::vector<std::string>{} : std::vector<std::string>{t.looked_at};
+    EXPECT_EQ(platform.looked_at, expected) << t.helper;
+  }
+}
+
+// What a caller is told of where a name leads: the file the lookup names,
+// with the lookup's status, or "" where it names none or the caller's room
+// cannot hold it.
+TEST(query_rules, a_caller_is_told_the_file_a_name_leads_to) {
+  struct told_case {
+    const char* own_path;
+    const char* helper;
+    machine_id_status verdict;
+    size_t capacity;  // the caller's room
+    machine_id_status status;
+    const char* told;
+  };
+  const told_case cases[] = {
+      {"/opt/app/caller", "helper", machine_id_read, 48, machine_id_read, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_untrusted, 48, machine_id_untrusted,
+       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_not_started, 48, machine_id_not_started,
+       "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_read, 16, machine_id_read, "/opt/app/helper"},
+      {"/opt/app/caller", "helper", machine_id_read, 15, machine_id_bad_argument, ""},
+      {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, 48, machine_id_read, "/tmp/helper"},
+      {"/opt/app/caller", "/tmp/helper", machine_id_read, 11, machine_id_bad_argument, ""},
+      {nullptr, "helper", machine_id_read, 48, machine_id_not_started, ""},
+      {"/opt/app/caller", "a-name-longer-than-the-lookup-has-room-for-beside", machine_id_read, 48,
+       machine_id_bad_argument, ""},
+      {"/opt/app/caller", "", machine_id_read, 48, machine_id_bad_argument, ""},
+  };
+  for (const told_case& t : cases) {
+    platform = {};
+    platform.own_path = t.own_path;
+    platform.verdict = t.verdict;
+    char units[48], told[48] = "?";
+    const machine_id_path_room room = {units, nullptr, sizeof units};
+    const machine_id_path_room told_room = {told, nullptr, t.capacity};
+    EXPECT_EQ(machine_id_helper_locate_into({t.helper, nullptr, 0}, room, told_room), t.status)
+        << t.helper << " in " << t.capacity;
+    EXPECT_STREQ(told, t.told) << t.helper << " in " << t.capacity;
+  }
+  char units[48], none[1] = {'?'};
+  const machine_id_path_room room = {units, nullptr, sizeof units};
+  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, room, {none, nullptr, 0}),
+            machine_id_bad_argument);
+  EXPECT_EQ(none[0], '?');  // no room at all: nothing written
 }
 
 }  // namespace
