@@ -265,7 +265,7 @@ machine_id_script_test(plugins.deleted-after-loading scripts/check-plugins.cmake
 if(TARGET machine_id_query_shared)
   add_executable(plugin-host-exporting "${plugin_dir}/plugin_host.c"
     "${plugin_dir}/${plugin_host_platform}" "${plugin_dir}/own_challenge.c")
-  target_link_libraries(plugin-host-exporting PRIVATE ${CMAKE_DL_LIBS})
+  target_link_libraries(plugin-host-exporting PRIVATE machine_id_caller ${CMAKE_DL_LIBS})
   set_target_properties(plugin-host-exporting PROPERTIES ENABLE_EXPORTS ON)
   machine_id_script_test(plugins.host-exports-library-names scripts/check-plugins.cmake
     WORK_DIR plugins-host-exports-library-names "-DHOST=$<TARGET_FILE:plugin-host-exporting>"
