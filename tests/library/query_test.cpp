@@ -186,8 +186,7 @@ TEST(query, reads_each_helpers_identifier) {
   EXPECT_TRUE(no_children_left());
 }
 
-// A thread with a small stack (128 KB) makes the call as any other: the
-// spawn's child runs on 32 KB of it.
+// A thread with a small stack (128 KB) makes the call as any other.
 TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
   struct call {
     std::string out;

@@ -111,8 +111,9 @@ std::string cancel_during_the_wait() {
 
 // A thread on a 64 KB stack of the test's own, above a guard page and a
 // sentinel region below it, calls with all but the call's stated need
-// (32 KB) already used: it reads, and nothing below the stack is written.
-constexpr size_t thread_stack = 64 * 1024, call_stack_need = 32 * 1024, sentinel_size = 64 * 1024;
+// (machine_id_query.h: 40 KB) already used: it reads, and nothing below
+// the stack is written.
+constexpr size_t thread_stack = 64 * 1024, call_stack_need = 40 * 1024, sentinel_size = 64 * 1024;
 constexpr unsigned char sentinel_byte = 0x5a;
 
 struct deep_call {
