@@ -225,7 +225,9 @@ TEST(query, a_wrong_response_is_refused) {
 
 TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers) {
   // A descriptor the caller forgot to mark close-on-exec, stdin on a file,
-  // a signal ignored and one blocked: none of it may reach the helper.
+  // every signal it may ignore ignored (but SIGCHLD, which would give the
+  // helper to the kernel to reap) and one blocked: none of it may reach
+  // the helper, whose stdout blocks as a program's does.
   const int stray = dup(1);
   ASSERT_GT(stray, 2);
   const int saved_stdin = dup(0);
@@ -233,9 +235,12 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
   ASSERT_GE(file, 0);
   dup2(file, 0);
   close(file);
-  struct sigaction ignore = {}, saved_term = {};
+  struct sigaction ignore = {}, saved_actions[NSIG] = {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTERM, &ignore, &saved_term);
+  std::vector<int> ignored;
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGCHLD && sigaction(s, &ignore, &saved_actions[s]) == 0) ignored.push_back(s);
+  }
   sigset_t blocked, saved_mask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
@@ -246,7 +251,7 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
       machine_id_query_with(probe().c_str(), INT32_MIN, INT32_MAX, out, sizeof out, 10000);
 
   pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
-  sigaction(SIGTERM, &saved_term, nullptr);
+  for (const int s : ignored) sigaction(s, &saved_actions[s], nullptr);
   dup2(saved_stdin, 0);
   close(saved_stdin);
   close(stray);
@@ -261,6 +266,8 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
   };
   EXPECT_EQ(mask("SigIgn ") & ~(3ull << 31), 0u) << report;
   EXPECT_EQ(mask("SigBlk "), 0u) << report;
+  EXPECT_GT(ignored.size(), 30u);
+  EXPECT_NE(report.find(" | stdout blocking | fds"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.find(" | fds")), " | fds 0:/dev/null 1:pipe 2:/dev/null");
 }
 
@@ -551,9 +558,9 @@ TEST(query, the_calling_threads_signal_mask_is_given_back_on_every_way_out) {
           << t.helper;
       pthread_sigmask(SIG_SETMASK, nullptr, &after);
       EXPECT_EQ(sigismember(&after, SIGCHLD), sigismember(&before, SIGCHLD)) << t.helper;
-      // (A helper that could not be started may still have been a child.)
-      if (already_blocked || t.expected != machine_id_not_started)
-        EXPECT_EQ(children_ended > 0, !already_blocked) << t.helper;
+      // Exactly one: the end of the call's child, the helper or (one that
+      // could not exec it) the child that was to become it.
+      EXPECT_EQ(children_ended, already_blocked ? 0 : 1) << t.helper;
     }
     pthread_sigmask(SIG_UNBLOCK, &child_signal, nullptr);
   }
