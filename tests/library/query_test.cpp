@@ -616,6 +616,36 @@ TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unse
   }
 }
 
+// A signal every 20 us, its handler installed without SA_RESTART, cuts
+// every wait of many calls that time out short, the waits for the killed
+// helper among them: each is made again, and no call leaves its helper
+// running or unreaped.
+TEST(query, a_storm_of_signals_leaves_no_helper_behind) {
+  const fs::path pid_file = folder().path / "storm.pid";
+  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
+  struct sigaction counter = {}, saved = {};
+  counter.sa_handler = count_alarm;
+  sigaction(SIGALRM, &counter, &saved);
+  alarms = 0;
+  const struct itimerval every = {{0, 20}, {0, 20}}, off = {};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  int left = 0, timed_out = 0;
+  constexpr int calls = 40;
+  for (int i = 0; i < calls; ++i) {
+    timed_out += query((folder().path / "hang").string(), 64, 5).status == machine_id_timed_out;
+    left += !no_children_left();
+  }
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &saved, nullptr);
+  unsetenv("PROBE_PID_FILE");
+  EXPECT_EQ(timed_out, calls);
+  EXPECT_EQ(left, 0) << "calls that left a child of the caller's";
+  EXPECT_GT(alarms, 0);
+  for (const pid_t pid : pids_in(pid_file)) {
+    EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(query, failure, testing::ValuesIn(posix_failure_cases()),
                          [](const testing::TestParamInfo<failure_case>& info) {
                            return std::string(info.param.name);
