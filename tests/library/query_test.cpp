@@ -1002,12 +1002,16 @@ outcome race(bool from_another_thread) {
       {"hang", 1024, 20, pidfd_refused ? 0 : last_look, false},  // outruns the call: the same
       {"silent", 64, 300, 0, true},  // ends at once: reaped before its spawn has returned
   };
+  // Without a pidfd a thread that reaps can still take the helper between
+  // a look and a signal (machine_id_query.h); not so a helper it reaped
+  // before the library's first look, which finds it gone.
+  const bool only_reaped_at_once = from_another_thread && pidfd_refused;
   on = true;
   staging = from_another_thread ? stage_another_thread : stage_this_thread;
   // A count of calls, bounded in time only against a machine far too busy.
   const uint64_t give_up = monotonic_ms() + 10000;
   for (int i = 0; o.setup == 0 && i < 60 && monotonic_ms() < give_up; ++i) {
-    const auto& t = cases[i % std::size(cases)];
+    const auto& t = only_reaped_at_once ? cases[std::size(cases) - 1] : cases[i % std::size(cases)];
     end_at_running_look = t.end_at_running_look;
     running_looks = 0;
     reap_when_started = t.reap_when_started;
@@ -1044,12 +1048,12 @@ bool write_file(const char* path, const std::string& text) {
 // returns, or right after a look found it running, and a process takes its
 // number and group at once. None of those processes may receive a signal.
 // A SIGCHLD handler in the calling thread is held back by the library; a
-// thread that reaps is held off only by a pidfd (Linux 6.9 for the group).
+// thread that reaps is held off only by a pidfd (Linux 6.9 for the group):
+// without one, only from a helper it reaped before the library's first look.
 TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_took_the_number) {
   folder();
   for (const bool from_another_thread : {false, true}) {
     const char* which = from_another_thread ? "reaped by another thread" : "reaped by a handler";
-    if (from_another_thread && pidfd_refused) continue;  // without a pidfd that stays open
     int report[2];
     ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
     const pid_t outer = fork();
