@@ -101,7 +101,9 @@ std::atomic<int> running_looks{0};
 std::atomic<int> staged{0};
 namespace recycling {
 extern std::atomic<pid_t> last_reaped;
-}
+extern std::atomic<bool> take_by_own_child;
+void reap_and_take_by_own_child(pid_t pid);
+}  // namespace recycling
 
 uint64_t monotonic_ms() {
   struct timespec t;
@@ -167,6 +169,7 @@ extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* argument, .
   using clone_call = int (*)(int (*)(void*), void*, int, void*, ...);
   static const auto next = reinterpret_cast<clone_call>(dlsym(RTLD_NEXT, "clone"));
   const int pid = next(fn, stack, flags, argument, parent_tid, tls, child_tid);
+  if (pid > 0 && recycling::take_by_own_child) recycling::reap_and_take_by_own_child(pid);
   if (pid > 0 && reap_when_started && staging == stage_another_thread) {
     ++staged;
     for (int i = 0; i < 20000 && recycling::last_reaped != pid; ++i) usleep(100);
@@ -874,7 +877,8 @@ TEST(query, a_caller_that_reaps_its_own_children_gets_no_signal_sent_to_a_reaped
   EXPECT_TRUE(no_children_left());
 }
 
-bool pidfd_refused = false;  // --no-pidfd
+bool pidfd_refused = false;       // --no-pidfd
+bool pidfd_wait_refused = false;  // --no-pidfd-wait
 
 // A process that takes the number of every child the caller reaps and
 // leads a process group of that number, as a shell's next job would. The
@@ -1032,6 +1036,61 @@ outcome race(bool from_another_thread) {
   return o;
 }
 
+// While take_by_own_child is set, each helper is reaped as its spawn
+// returns, by the caller, whose own child takes its number at once and
+// has exited with status 42 before the library looks: that status is the
+// caller's to collect.
+std::atomic<bool> take_by_own_child{false};
+pid_t own_takers[64];
+std::atomic<int> own_taken{0}, own_other{0};
+
+void reap_and_take_by_own_child(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  const std::string text = std::to_string(pid - 1);
+  if (pwrite(last_pid, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+  const pid_t child = fork();
+  if (child == 0) _exit(42);
+  if (child == pid && own_taken < static_cast<int>(std::size(own_takers))) {
+    // Ended, unreaped, before the library looks again.
+    siginfo_t ended;
+    while (syscall(SYS_waitid, P_PID, child, &ended, WEXITED | WNOWAIT, nullptr) != 0 &&
+           errno == EINTR) {
+    }
+    own_takers[own_taken++] = child;
+  } else if (child > 0) {
+    ++own_other;
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+struct own_child_outcome {
+  int calls, taken, statuses_lost, setup;  // setup: 0, or why it could not run
+};
+
+// Runs as process 1 of its own PID namespace: calls whose helper the
+// caller reaps at once, its number taken by the caller's own child.
+own_child_outcome own_child_race() {
+  own_child_outcome o = {};
+  last_pid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  if (last_pid < 0) {
+    o.setup = 1;
+    return o;
+  }
+  take_by_own_child = true;
+  for (; o.calls < 20; ++o.calls) (void)query((folder().path / "silent").string(), 64, 300);
+  take_by_own_child = false;
+  o.taken = own_taken;
+  for (int i = 0; i < own_taken; ++i) {
+    int status = 0;
+    if (waitpid(own_takers[i], &status, 0) != own_takers[i] || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 42)
+      ++o.statuses_lost;
+  }
+  return o;
+}
+
 }  // namespace recycling
 
 // Writes text to a /proc file of this process; whether it was all taken.
@@ -1041,6 +1100,60 @@ bool write_file(const char* path, const std::string& text) {
       fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0) close(fd);
   return written;
+}
+
+// Why a race's set-up failed, by its setup number.
+const char* why_not(int setup) {
+  const char* why[] = {"",
+                       "ns_last_pid cannot be written in a PID namespace of its own",
+                       "a reaped number could not be handed on",
+                       "no user namespace",
+                       "no PID namespace",
+                       "no process in the PID namespace"};
+  return setup >= 0 && setup < static_cast<int>(std::size(why)) ? why[setup] : "unknown";
+}
+
+// Runs body as process 1 of a PID namespace of its own (inside a user
+// namespace when not root), whose numbers only the test hands out, and
+// puts what it returned in result (setup 3 to 5 where the namespace could
+// not be made); whether a result came back.
+template <typename result_type, typename function>
+bool in_a_pid_namespace_of_its_own(function body, result_type* result) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t outer = fork();
+  if (outer < 0) return false;
+  if (outer == 0) {
+    result_type o = {};
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_file("/proc/self/setgroups", "deny") ||
+                     !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                     !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+      o.setup = 3;
+    } else if (unshare(CLONE_NEWPID) != 0) {
+      o.setup = 4;
+    } else {
+      const pid_t inner = fork();
+      if (inner == 0) {
+        o = body();
+        (void)!write(report[1], &o, sizeof o);
+        _exit(0);
+      }
+      if (inner < 0) o.setup = 5;
+      while (inner > 0 && waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      if (inner > 0) _exit(0);
+    }
+    (void)!write(report[1], &o, sizeof o);
+    _exit(0);
+  }
+  close(report[1]);
+  const ssize_t got = read(report[0], result, sizeof *result);
+  close(report[0]);
+  while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return got == static_cast<ssize_t>(sizeof *result);
 }
 
 // The race between the library and a caller that reaps its own children,
@@ -1054,51 +1167,11 @@ TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_to
   folder();
   for (const bool from_another_thread : {false, true}) {
     const char* which = from_another_thread ? "reaped by another thread" : "reaped by a handler";
-    int report[2];
-    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-    const pid_t outer = fork();
-    ASSERT_GE(outer, 0);
-    if (outer == 0) {
-      // A PID namespace of its own (inside a user namespace when not root),
-      // whose numbers only this test hands out.
-      recycling::outcome o = {};
-      const uid_t uid = geteuid();
-      const gid_t gid = getegid();
-      if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_file("/proc/self/setgroups", "deny") ||
-                       !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                       !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
-        o.setup = 3;
-      } else if (unshare(CLONE_NEWPID) != 0) {
-        o.setup = 4;
-      } else {
-        const pid_t inner = fork();
-        if (inner == 0) {
-          o = recycling::race(from_another_thread);
-          (void)!write(report[1], &o, sizeof o);
-          _exit(0);
-        }
-        if (inner < 0) o.setup = 5;
-        while (inner > 0 && waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        if (inner > 0) _exit(0);
-      }
-      (void)!write(report[1], &o, sizeof o);
-      _exit(0);
-    }
-    close(report[1]);
     recycling::outcome o = {-1, 0, 0, 0, 0};
-    const ssize_t got = read(report[0], &o, sizeof o);
-    close(report[0]);
-    while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << which;
-    const char* why[] = {"",
-                         "ns_last_pid cannot be written in a PID namespace of its own",
-                         "a reaped number could not be handed on",
-                         "no user namespace",
-                         "no PID namespace",
-                         "no process in the PID namespace"};
-    if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why[o.setup];
+    const bool got = in_a_pid_namespace_of_its_own(
+        [from_another_thread] { return recycling::race(from_another_thread); }, &o);
+    ASSERT_TRUE(got) << which;
+    if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why_not(o.setup);
     EXPECT_GE(o.calls, 30) << which;
     // Each call's helper was reaped by the caller at the worst moment (a
     // thread also reaps some sooner, or loses some to the library), and
@@ -1112,6 +1185,22 @@ TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_to
                               << " processes that took a reaped number were signalled in "
                               << o.calls << " calls (" << o.took_the_number << " numbers taken)";
   }
+}
+
+// A helper the caller reaps itself before the library looks, its number
+// taken at once by a child the caller forks: the library, which holds the
+// helper by its pidfd, finds it gone and waits for nothing by its number,
+// so the caller's own child is the caller's to reap, with its status.
+TEST(query, a_helper_reaped_by_the_caller_whose_number_its_own_child_took_leaves_that_child_alone) {
+  if (pidfd_refused || pidfd_wait_refused)
+    GTEST_SKIP() << "without a pidfd to wait on, the number is all the library holds";
+  folder();
+  recycling::own_child_outcome o = {-1, 0, 0, 0};
+  ASSERT_TRUE(in_a_pid_namespace_of_its_own(recycling::own_child_race, &o));
+  if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why_not(o.setup);
+  EXPECT_EQ(o.calls, 20);
+  EXPECT_GT(o.taken, o.calls / 2) << "few numbers were taken";
+  EXPECT_EQ(o.statuses_lost, 0) << "the library reaped children of the caller's own";
 }
 
 TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
@@ -1157,6 +1246,7 @@ int main(int argc, char** argv) {
       return 77;
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
+    pidfd_wait_refused = true;
     if (!refuse_waitid_on_a_pidfd(EINVAL)) {
       std::fprintf(stderr,
                    "this system will not make waitid on a pidfd fail (no seccomp filters)\n");
