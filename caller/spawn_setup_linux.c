@@ -42,22 +42,34 @@ enum { clone_pidfd = 0x1000 };
 /* Both ends non-blocking in one call: the child makes its stdout block again. */
 int machine_id_spawn_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0; }
 
+/* The calling thread's binding into set, by the raw system call (the
+   child's: machine_id_spawn_start), which fills only the kernel's bytes. */
+static int get_affinity(machine_id_cpu_set* set) {
+  memset(set->bits, 0, sizeof set->bits);
+  return syscall(SYS_sched_getaffinity, 0L, sizeof set->bits, set->bits) > 0;
+}
+
+/* Binds the calling thread to the processors of bits, by the raw call. */
+static int set_affinity(const uint64_t* bits) {
+  return syscall(SYS_sched_setaffinity, 0L, machine_id_cpu_words * sizeof *bits, bits) == 0;
+}
+
 /* The caller's own binding, kept in saved, and what the system confines
    the thread to (its cpuset): what the kernel leaves of a binding to every
    processor. */
 static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
   spawn_binding* saved = context;
-  if (sched_getaffinity(0, sizeof own->bits, (cpu_set_t*)own->bits) != 0) return 0;
+  if (!get_affinity(own)) return 0;
   memcpy(saved->saved, own->bits, sizeof saved->saved);
   memset(confined->bits, 0xff, sizeof confined->bits);
-  if (sched_setaffinity(0, sizeof confined->bits, (cpu_set_t*)confined->bits) != 0) return 0;
+  if (!set_affinity(confined->bits)) return 0;
   saved->changed = 1;
-  return sched_getaffinity(0, sizeof confined->bits, (cpu_set_t*)confined->bits) == 0;
+  return get_affinity(confined);
 }
 
 static int bind_thread(void* context, const machine_id_cpu_set* chosen) {
   (void)context;
-  return sched_setaffinity(0, sizeof chosen->bits, (const cpu_set_t*)chosen->bits) == 0;
+  return set_affinity(chosen->bits);
 }
 
 int machine_id_spawn_bind_begin(spawn_binding* saved, const machine_id_kinds* kinds) {
@@ -70,8 +82,7 @@ int machine_id_spawn_bind_begin(spawn_binding* saved, const machine_id_kinds* ki
 }
 
 void machine_id_spawn_bind_end(const spawn_binding* saved) {
-  if (saved->changed)
-    (void)sched_setaffinity(0, sizeof saved->saved, (const cpu_set_t*)saved->saved);
+  if (saved->changed) (void)set_affinity(saved->saved);
 }
 
 /* What the child is to do, and where it says why it could not (an errno
@@ -116,12 +127,15 @@ static int close_listed(uint64_t deadline_ms) {
       syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (listing < 0) return 0;
   /* Closing what was listed leaves the rest of the list as it was. */
-  char entries[1024] __attribute__((aligned(8)));
+  union {
+    char bytes[1024];
+    uint64_t aligned; /* a dirent64's alignment */
+  } entries;
   long n;
-  while ((n = syscall(SYS_getdents64, listing, entries, sizeof entries)) > 0 &&
+  while ((n = syscall(SYS_getdents64, listing, entries.bytes, sizeof entries.bytes)) > 0 &&
          now_ms() < deadline_ms) {
     for (long at = 0; at < n;) {
-      const struct dirent64* entry = (const struct dirent64*)(entries + at);
+      const struct dirent64* entry = (const struct dirent64*)(entries.bytes + at);
       at += entry->d_reclen;
       long fd = 0;
       const char* digit = entry->d_name;
@@ -252,7 +266,7 @@ machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pi
   if (*pid < 0) return machine_id_not_started;
   if (plan.error == 0) return machine_id_read;
   /* It could not become the helper and has exited: left, held as it is,
-     for the caller to reap. */
+     for the caller to reap. ETIMEDOUT: the closing met the deadline. */
   return plan.error == ETIMEDOUT ? machine_id_timed_out : machine_id_not_started;
 }
 
