@@ -70,6 +70,13 @@ struct cancelled_call {
   machine_id_status status = machine_id_failed;
 };
 
+// The call of a cancelled thread, in a frame of its own: the frame the
+// cancel unwinds holds no object of its own (AddressSanitizer would
+// otherwise find its marks there when the thread ends).
+__attribute__((noinline)) void make_the_call(cancelled_call* made) {
+  made->status = call(made->helper, made->timeout_ms).status;
+}
+
 std::string cancel_a_calling_thread(const char* helper, uint32_t timeout_ms, bool cancel_first,
                                     machine_id_status expected) {
   const fs::path pid_file = folder().path / "cancelled.pid";
@@ -80,7 +87,7 @@ std::string cancel_a_calling_thread(const char* helper, uint32_t timeout_ms, boo
   const auto body = [](void* argument) -> void* {
     auto* made = static_cast<cancelled_call*>(argument);
     if (made->cancel_first) pthread_cancel(pthread_self());
-    made->status = call(made->helper, made->timeout_ms).status;
+    make_the_call(made);
     made->returned = 1;
     pthread_testcancel();
     return nullptr;
@@ -308,6 +315,8 @@ std::string staged(const hostile_host& host) {
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFSIGNALED(status)) return "the host died of signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return verdict + "the host exited with status " + std::to_string(WEXITSTATUS(status));
   return verdict;
 }
 
