@@ -594,22 +594,31 @@ TEST(query, waiting_for_a_helper_that_closed_its_output_takes_almost_no_processo
 volatile sig_atomic_t alarms = 0;
 void count_alarm(int) { alarms = alarms + 1; }
 
-// A signal every 0.5 ms cuts every wait short: the helper's end is still
-// looked for, and what it wrote read at once, while what it left behind
-// holds stdout silently.
-TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unseen) {
-  const fs::path pid_file = folder().path / "frequent-signals.pid";
+// Runs calls with PROBE_PID_FILE set to pid_file while a SIGALRM comes
+// every interval_us, counted by a handler installed without SA_RESTART.
+template <typename function>
+void under_alarms(suseconds_t interval_us, const fs::path& pid_file, function calls) {
   setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
   struct sigaction counter = {}, saved = {};
   counter.sa_handler = count_alarm;
   sigaction(SIGALRM, &counter, &saved);
   alarms = 0;
-  const struct itimerval every = {{0, 500}, {0, 500}}, off = {};
+  const struct itimerval every = {{0, interval_us}, {0, interval_us}}, off = {};
   setitimer(ITIMER_REAL, &every, nullptr);
-  const query_result r = query((folder().path / "descendant").string(), 64, 3000);
+  calls();
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &saved, nullptr);
   unsetenv("PROBE_PID_FILE");
+}
+
+// A signal every 0.5 ms cuts every wait short: the helper's end is still
+// looked for, and what it wrote read at once, while what it left behind
+// holds stdout silently.
+TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unseen) {
+  const fs::path pid_file = folder().path / "frequent-signals.pid";
+  query_result r = {machine_id_failed, ""};
+  under_alarms(500, pid_file,
+               [&] { r = query((folder().path / "descendant").string(), 64, 3000); });
   EXPECT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
   EXPECT_EQ(r.out, "ID");
   EXPECT_GT(alarms, 0);
@@ -625,22 +634,14 @@ TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unse
 // running or unreaped.
 TEST(query, a_storm_of_signals_leaves_no_helper_behind) {
   const fs::path pid_file = folder().path / "storm.pid";
-  setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
-  struct sigaction counter = {}, saved = {};
-  counter.sa_handler = count_alarm;
-  sigaction(SIGALRM, &counter, &saved);
-  alarms = 0;
-  const struct itimerval every = {{0, 20}, {0, 20}}, off = {};
-  setitimer(ITIMER_REAL, &every, nullptr);
   int left = 0, timed_out = 0;
   constexpr int calls = 40;
-  for (int i = 0; i < calls; ++i) {
-    timed_out += query((folder().path / "hang").string(), 64, 5).status == machine_id_timed_out;
-    left += !no_children_left();
-  }
-  setitimer(ITIMER_REAL, &off, nullptr);
-  sigaction(SIGALRM, &saved, nullptr);
-  unsetenv("PROBE_PID_FILE");
+  under_alarms(20, pid_file, [&] {
+    for (int i = 0; i < calls; ++i) {
+      timed_out += query((folder().path / "hang").string(), 64, 5).status == machine_id_timed_out;
+      left += !no_children_left();
+    }
+  });
   EXPECT_EQ(timed_out, calls);
   EXPECT_EQ(left, 0) << "calls that left a child of the caller's";
   EXPECT_GT(alarms, 0);
