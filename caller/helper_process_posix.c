@@ -186,16 +186,21 @@ static int poll_again(uint64_t deadline) {
   return errno == EINTR ? ms_until(deadline) > 0 : pause_before(deadline, failed_wait_pause_ns);
 }
 
-/* Waits, without reaping it, for the end of the helper just killed: known
-   to be the library's child until it is reaped. */
-static void await_killed(const holder* helper, siginfo_t* info) {
-  if (helper->watch < 0) {
-    (void)holder_wait(helper, info, WEXITED | WNOWAIT);
-    return;
-  }
-  struct pollfd ended = {helper->watch, POLLIN, 0};
-  while (poll(&ended, 1, -1) < 0) {
-    if (errno != EINTR) (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
+/* How long a wait for the killed helper lasts before the next look. */
+enum { killed_look_ms = 10 };
+
+/* Waits, without reaping it, for the end of the helper just killed (known
+   to be the library's child until it is reaped) until a look finds it no
+   longer running, whatever cuts a wait short; how it ended in info. */
+static void await_killed(holder* helper, siginfo_t* info) {
+  while (look(helper, info) == child_running) {
+    if (helper->watch < 0) {
+      (void)holder_wait(helper, info, WEXITED | WNOWAIT);
+      continue;
+    }
+    struct pollfd ended = {helper->watch, POLLIN, 0};
+    if (poll(&ended, 1, killed_look_ms) < 0 && errno != EINTR)
+      (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
   }
 }
 
@@ -204,10 +209,8 @@ static void await_killed(const holder* helper, siginfo_t* info) {
    when it may not be signalled (it made itself another user's) and is left
    as it is. */
 static child_state finish(holder* helper, siginfo_t* info) {
-  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0)) {
+  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
     await_killed(helper, info);
-    look(helper, info);
-  }
   const child_state state = helper->state;
   if (state == child_running) return child_running;
   (void)holder_signal(helper, SIGKILL, 1);

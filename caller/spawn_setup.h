@@ -50,9 +50,9 @@ int machine_id_spawn_above_standard(int fd);
    runs the helper, machine_id_timed_out when the deadline passed first,
    else machine_id_not_started: nothing is left running, but a child that
    could not become the helper is left unreaped, held by pid (> 0) and
-   watch, for the caller to reap (else pid is 0 or less). Leaves errno as
-   it finds it only where the caller restores it (Linux: the child, which
-   shares the calling thread's memory, may set it). */
+   watch, for the caller to reap (else pid is 0 or less). May change
+   errno (Linux: the child shares the calling thread's), which the caller
+   puts back. */
 machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch);
 
 /* macOS: adds to actions or attributes what keeps every descriptor above 2

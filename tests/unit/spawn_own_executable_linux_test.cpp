@@ -19,7 +19,9 @@ TEST(own_executable, fits_only_with_room_for_its_nul_and_writes_nothing_past_the
   ASSERT_GT(length, 0);
   const size_t n = static_cast<size_t>(length);
   const std::string expected(link, n);
-  const struct { size_t capacity, returned; } cases[] = {{n - 1, 0}, {n, 0}, {n + 1, n}};
+  const struct {
+    size_t capacity, returned;
+  } cases[] = {{n - 1, 0}, {n, 0}, {n + 1, n}};
   for (const auto& t : cases) {
     std::string room(t.capacity + 8, '#');
     EXPECT_EQ(machine_id_spawn_own_executable(room.data(), t.capacity), t.returned) << t.capacity;
