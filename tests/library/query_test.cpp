@@ -629,20 +629,25 @@ TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unse
 }
 
 // A signal every 20 us, its handler installed without SA_RESTART, cuts
-// every wait of many calls that time out short, the waits for the killed
-// helper among them: each is made again, and no call leaves its helper
-// running or unreaped.
+// every wait of many calls short: of calls that time out, the waits for
+// the killed helper among them, and of calls whose child could not exec
+// its helper, reaped as it exits. Each wait is made again, and no call
+// leaves its helper running or unreaped.
 TEST(query, a_storm_of_signals_leaves_no_helper_behind) {
   const fs::path pid_file = folder().path / "storm.pid";
-  int left = 0, timed_out = 0;
+  int left = 0, timed_out = 0, not_started = 0;
   constexpr int calls = 40;
   under_alarms(20, pid_file, [&] {
     for (int i = 0; i < calls; ++i) {
       timed_out += query((folder().path / "hang").string(), 64, 5).status == machine_id_timed_out;
       left += !no_children_left();
+      not_started += query((folder().path / "no-such-helper").string(), 64, 1000).status ==
+                     machine_id_not_started;
+      left += !no_children_left();
     }
   });
   EXPECT_EQ(timed_out, calls);
+  EXPECT_EQ(not_started, calls);
   EXPECT_EQ(left, 0) << "calls that left a child of the caller's";
   EXPECT_GT(alarms, 0);
   for (const pid_t pid : pids_in(pid_file)) {
