@@ -123,7 +123,7 @@ typedef enum machine_id_status {
 
    The helper starts with exactly the two arguments, stdin and stderr on
    the null device, every signal at its default and none blocked (on Linux
-   but the C library's own two, 32 and 33), and no other descriptor or
+   the C library's own two, 32 and 33, too), and no other descriptor or
    handle of the caller's; the environment and the working directory pass
    on as to any program. On Linux without close_range (before 5.9, or a
    sandbox that refuses it) the open descriptors are read from /proc; where

@@ -229,8 +229,9 @@ TEST(query, a_wrong_response_is_refused) {
 TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers) {
   // A descriptor the caller forgot to mark close-on-exec, stdin on a file,
   // every signal it may ignore ignored (but SIGCHLD, which would give the
-  // helper to the kernel to reap) and one blocked: none of it may reach
-  // the helper, whose stdout blocks as a program's does.
+  // helper to the kernel to reap), the C library's own two among them,
+  // and one blocked: none of it may reach the helper, whose stdout blocks
+  // as a program's does.
   const int stray = dup(1);
   ASSERT_GT(stray, 2);
   const int saved_stdin = dup(0);
@@ -244,6 +245,14 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
   for (int s = 1; s < NSIG; ++s) {
     if (s != SIGCHLD && sigaction(s, &ignore, &saved_actions[s]) == 0) ignored.push_back(s);
   }
+  // The C library's own two, which its sigaction refuses, by the raw call
+  // (the kernel's action: the handler first, on every architecture the
+  // tests run on but MIPS).
+  const uint64_t raw_ignore[4] = {reinterpret_cast<uint64_t>(SIG_IGN)};
+  uint64_t raw_saved[2][4] = {};
+  for (const int s : {32, 33}) {
+    if (syscall(SYS_rt_sigaction, s, raw_ignore, raw_saved[s - 32], 8) == 0) ignored.push_back(s);
+  }
   sigset_t blocked, saved_mask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
@@ -254,7 +263,10 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
       machine_id_query_with(probe().c_str(), INT32_MIN, INT32_MAX, out, sizeof out, 10000);
 
   pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
-  for (const int s : ignored) sigaction(s, &saved_actions[s], nullptr);
+  for (const int s : ignored) {
+    if (s < 32 || s > 33) sigaction(s, &saved_actions[s], nullptr);
+  }
+  for (const int s : {32, 33}) syscall(SYS_rt_sigaction, s, raw_saved[s - 32], nullptr, 8);
   dup2(saved_stdin, 0);
   close(saved_stdin);
   close(stray);
@@ -262,14 +274,13 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
   const std::string report = out;
   EXPECT_EQ(report.substr(0, report.find(" | ")), "argc 3 -2147483648 2147483647");
   EXPECT_NE(report.find(" | group own | SigIgn "), std::string::npos) << report;
-  // Signals 32 and 33 are the C library's own, which its posix_spawn ignores.
   const auto mask = [&](const char* field) {
     const size_t at = report.find(field);
     return at == std::string::npos ? ~0ull : std::stoull(report.substr(at + 7, 16), nullptr, 16);
   };
-  EXPECT_EQ(mask("SigIgn ") & ~(3ull << 31), 0u) << report;
+  EXPECT_EQ(mask("SigIgn "), 0u) << report;
   EXPECT_EQ(mask("SigBlk "), 0u) << report;
-  EXPECT_GT(ignored.size(), 30u);
+  EXPECT_GT(ignored.size(), 60u);
   EXPECT_NE(report.find(" | stdout blocking | fds"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.find(" | fds")), " | fds 0:/dev/null 1:pipe 2:/dev/null");
 }
