@@ -126,6 +126,7 @@ constexpr unsigned char sentinel_byte = 0x5a;
 struct deep_call {
   char* lowest;  // the stack's lowest byte
   machine_id_status status = machine_id_failed;
+  bool room_left = true;  // the thread's start left the call its need
 };
 
 __attribute__((noinline)) void call_from(deep_call* c, volatile char* used) {
@@ -149,8 +150,8 @@ std::string a_64_kb_thread_with_most_of_its_stack_used() {
     auto* made = static_cast<deep_call*>(argument);
     char here;
     const size_t room = static_cast<size_t>(&here - made->lowest);
-    volatile char* used = static_cast<char*>(alloca(room - call_stack_need));
-    call_from(made, used);
+    made->room_left = room > call_stack_need;
+    if (made->room_left) call_from(made, static_cast<char*>(alloca(room - call_stack_need)));
     return nullptr;
   };
   pthread_t thread;
@@ -158,6 +159,7 @@ std::string a_64_kb_thread_with_most_of_its_stack_used() {
   pthread_attr_destroy(&attributes);
   if (created != 0) return "SKIP: no thread";
   pthread_join(thread, nullptr);
+  if (!c.room_left) return "SKIP: the thread's start took more than 24 KB of its stack";
   std::string wrong;
   if (c.status != machine_id_read) wrong += "status " + status_text(c.status) + "; ";
   size_t written = 0;
