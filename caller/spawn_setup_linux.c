@@ -87,7 +87,7 @@ void machine_id_spawn_bind_end(const spawn_binding* saved) {
 
 /* What the child is to do, and where it says why it could not (an errno
    value; 0 while it has not failed): the one write of the child's into the
-   parent's memory. */
+   parent's memory but the calling thread's errno (below). */
 typedef struct child_plan {
   const spawn_request* request;
   const machine_id_kinds* kinds;
