@@ -13,9 +13,10 @@
    as posix_spawn, is no cancellation point there: cancellation is held off
    for that span (the thread's state given back after it), so a cancel
    sent before or during it acts at the thread's next cancellation point
-   after the call, which has ended everything it started. Only
-   machine_id_query's draw of a challenge, before anything is started, and
-   machine_id_fresh_challenge may be cancellation points. A call leaves
+   after the call, which has ended everything it started. Only the draw of
+   a fresh challenge, before anything is started (machine_id_query,
+   machine_id_query_beside_module, machine_id_fresh_challenge), may be a
+   cancellation point. A call leaves
    errno as it found it on every status but machine_id_no_random. A call
    ends by its helper or its deadline: a wait cut short by a signal, or
    failing for a moment (the system short of memory), is made again. */
