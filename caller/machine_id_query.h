@@ -16,10 +16,10 @@
    after the call, which has ended everything it started. Only the draw of
    a fresh challenge, before anything is started (machine_id_query,
    machine_id_query_beside_module, machine_id_fresh_challenge), may be a
-   cancellation point. A call leaves
-   errno as it found it on every status but machine_id_no_random. A call
-   ends by its helper or its deadline: a wait cut short by a signal, or
-   failing for a moment (the system short of memory), is made again. */
+   cancellation point. A call leaves errno as it found it on every status
+   but machine_id_no_random. A call ends by its helper or its deadline: a
+   wait cut short by a signal, or failing for a moment (the system short
+   of memory), is made again. */
 
 #include <stddef.h>
 #include <stdint.h>
