@@ -213,6 +213,25 @@ TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
   EXPECT_EQ(made.out, reference_fingerprint());
 }
 
+// The mappings of this process, one a line of /proc/self/maps.
+size_t mappings() {
+  std::ifstream maps("/proc/self/maps");
+  size_t lines = 0;
+  for (std::string line; std::getline(maps, line);) ++lines;
+  return lines;
+}
+
+// What a call maps (the spawn's stack) it unmaps, on every way out.
+TEST(query, calls_leave_no_mapping_behind) {
+  const char* helpers[] = {"probe", "no-such-helper", "hang"};
+  for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
+  const size_t before = mappings();
+  for (int i = 0; i < 10; ++i) {
+    for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
+  }
+  EXPECT_EQ(mappings(), before);
+}
+
 TEST(query, a_wrong_response_is_refused) {
   for (const char* helper : {CPU_FINGERPRINT, PLATFORM_UUID}) {
     char out[64] = "?";
