@@ -13,8 +13,10 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -220,6 +222,15 @@ std::string a_caller_that_reads_errno_after_the_call() {
   return wrong;
 }
 
+// Writes text to a /proc file of this process; whether it was all taken.
+bool write_proc(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  const bool written =
+      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) close(fd);
+  return written;
+}
+
 // The probe's descriptors, from its report.
 std::string descriptors_of(const query_result& r) {
   const size_t at = r.out.find(" | fds");
@@ -273,6 +284,27 @@ std::string a_high_limit_without_close_range() {
   if (r.status != machine_id_read) return "status " + status_text(r.status);
   const std::string seen = descriptors_of(r);
   return seen == standard_only ? "" : "the helper had" + seen;
+}
+
+// Without close_range and without /proc (a bare chroot or container), a
+// descriptor below the soft limit still does not reach the helper: every
+// number up to the limit is closed.
+std::string no_close_range_and_no_proc() {
+  if (dup2(1, 200) != 200) return "SKIP: no descriptor 200";
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWNS) != 0 &&
+      (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_proc("/proc/self/setgroups", "deny") ||
+       !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+       !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+    return "SKIP: no mount namespace";
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    return "SKIP: /proc cannot be hidden";
+  if (!refuse_system_calls({{SYS_close_range, any_argument}}, ENOSYS))
+    return "SKIP: this system will not take a seccomp filter";
+  const std::string seen = descriptors_of(call("probe", 10000));
+  return seen == " | fds 0:? 1:? 2:?" ? "" : "the helper had" + seen;
 }
 
 struct hostile_host {
@@ -337,5 +369,13 @@ INSTANTIATE_TEST_SUITE_P(host, hostile, testing::ValuesIn(hosts),
                          [](const testing::TestParamInfo<hostile_host>& info) {
                            return std::string(info.param.name);
                          });
+
+// The last way to close the caller's descriptors, which no host of the
+// table reaches.
+TEST(hostile_without_proc, the_helper_gets_no_descriptor_below_the_limit) {
+  const std::string verdict = staged({"no_close_range_and_no_proc", no_close_range_and_no_proc});
+  if (verdict.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << verdict.substr(6);
+  EXPECT_EQ(verdict, "");
+}
 
 }  // namespace

@@ -2,7 +2,7 @@
    A stand-in helper that reports how it was started: its arguments, the
    processors it may run on, whether it leads its own process group, the
    signals it ignores and blocks, whether its stdout blocks, and its open
-   descriptors. Named "hang" it
+   descriptors (without /proc, their numbers alone). Named "hang" it
    never ends, "flood" it writes without end, "silent" it writes nothing,
    "exit3" it writes a word and exits with status 3, "nulbyte" it writes text
    with a NUL byte inside, "writes-on" it writes a word and leaves a process
@@ -103,7 +103,13 @@ int main(int argc, char** argv) {
                                                             : "blocking");
   printf(" | fds");
   DIR* fds = opendir("/proc/self/fd");
-  if (fds == NULL) return 1;
+  if (fds == NULL) {
+    /* Without /proc: the open numbers below 4096, by what they are not. */
+    for (int fd = 0; fd < 4096; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) printf(" %d:?", fd);
+    }
+    return 0;
+  }
   for (struct dirent* e; (e = readdir(fds)) != NULL;) {
     if (e->d_name[0] == '.' || atoi(e->d_name) == dirfd(fds)) continue;
     char link[64], target[256];
