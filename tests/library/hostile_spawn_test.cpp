@@ -301,6 +301,8 @@ std::string no_close_range_and_no_proc() {
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
     return "SKIP: /proc cannot be hidden";
+  if (call("probe", 10000).status != machine_id_read)
+    return "SKIP: the probe cannot run without /proc (a sanitizer's runtime reads it)";
   if (!refuse_system_calls({{SYS_close_range, any_argument}}, ENOSYS))
     return "SKIP: this system will not take a seccomp filter";
   const std::string seen = descriptors_of(call("probe", 10000));
