@@ -222,15 +222,6 @@ std::string a_caller_that_reads_errno_after_the_call() {
   return wrong;
 }
 
-// Writes text to a /proc file of this process; whether it was all taken.
-bool write_proc(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  const bool written =
-      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0) close(fd);
-  return written;
-}
-
 // The probe's descriptors, from its report.
 std::string descriptors_of(const query_result& r) {
   const size_t at = r.out.find(" | fds");
@@ -294,9 +285,9 @@ std::string no_close_range_and_no_proc() {
   const uid_t uid = geteuid();
   const gid_t gid = getegid();
   if (unshare(CLONE_NEWNS) != 0 &&
-      (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_proc("/proc/self/setgroups", "deny") ||
-       !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-       !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+      (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_file("/proc/self/setgroups", "deny") ||
+       !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+       !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
     return "SKIP: no mount namespace";
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("none", "/proc", "tmpfs", 0, nullptr) != 0)

@@ -1129,15 +1129,6 @@ own_child_outcome own_child_race() {
 
 }  // namespace recycling
 
-// Writes text to a /proc file of this process; whether it was all taken.
-bool write_file(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  const bool written =
-      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0) close(fd);
-  return written;
-}
-
 // Why a race's set-up failed, by its setup number.
 const char* why_not(int setup) {
   const char* why[] = {"",
