@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -173,15 +174,33 @@ static int pause_before(uint64_t deadline, long ns) {
   return 1;
 }
 
-/* Waits, without reaping it, for the end of the helper just killed: known
-   to be the library's child until it is reaped. */
-static void await_killed(const holder* helper, siginfo_t* info) {
-  if (helper->watch < 0) {
-    (void)holder_wait(helper, info, WEXITED | WNOWAIT);
-    return;
-  }
-  struct pollfd ended = {helper->watch, POLLIN, 0};
-  while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+/* The pause after a wait that failed otherwise than by a signal (EAGAIN,
+   ENOMEM: the system short of memory for a moment, or errno overwritten
+   by a careless handler): long enough not to spin, short beside a call. */
+enum { failed_wait_pause_ns = 1000000 };
+
+/* After a poll that failed: 1 to poll again (at once when a signal cut it
+   short, else after a pause), 0 once the deadline has passed. A call ends
+   by its helper or its deadline, never by a failure that can pass. */
+static int poll_again(uint64_t deadline) {
+  return errno == EINTR ? ms_until(deadline) > 0 : pause_before(deadline, failed_wait_pause_ns);
+}
+
+/* How long a wait for the killed helper lasts before the next look. */
+enum { killed_look_ms = 10 };
+
+/* Waits, without reaping it, for the end of the helper just killed (known
+   to be the library's child until it is reaped) until a look finds it no
+   longer running, whatever cuts a wait short; how it ended in info. */
+static void await_killed(holder* helper, siginfo_t* info) {
+  while (look(helper, info) == child_running) {
+    if (helper->watch < 0) {
+      (void)holder_wait(helper, info, WEXITED | WNOWAIT);
+      continue;
+    }
+    struct pollfd ended = {helper->watch, POLLIN, 0};
+    if (poll(&ended, 1, killed_look_ms) < 0 && errno != EINTR)
+      (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
   }
 }
 
@@ -190,10 +209,8 @@ static void await_killed(const holder* helper, siginfo_t* info) {
    when it may not be signalled (it made itself another user's) and is left
    as it is. */
 static child_state finish(holder* helper, siginfo_t* info) {
-  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0)) {
+  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
     await_killed(helper, info);
-    look(helper, info);
-  }
   const child_state state = helper->state;
   if (state == child_running) return child_running;
   (void)holder_signal(helper, SIGKILL, 1);
@@ -215,11 +232,10 @@ static drained drain(int fd, char* out, size_t capacity, size_t* filled, int unt
     if (n > 0) {
       *filled += (size_t)n;
       if (!until_empty) return drained_empty;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else {
-      /* EAGAIN: nothing more now; else the end, or a pipe that cannot be read. */
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? drained_empty : drained_end;
+      /* A failed read of the pipe is EAGAIN or EINTR (nothing more now),
+         whatever a careless handler left in errno: only 0 is the end. */
+      return n < 0 ? drained_empty : drained_end;
     }
   }
 }
@@ -235,8 +251,8 @@ static machine_id_status read_by_watch(const holder* helper, int fd, char* out, 
     if (left == 0) return machine_id_timed_out;
     struct pollfd ready[2] = {{helper->watch, POLLIN, 0}, {fd, POLLIN, 0}};
     const int polled = poll(ready, output_ended ? 1 : 2, left);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled < 0) return machine_id_timed_out; /* no way left to wait */
+    if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
+    if (polled < 0) continue;
     const int helper_ended = ready[0].revents != 0;
     if (!output_ended && (ready[1].revents != 0 || helper_ended)) {
       const drained d = drain(fd, out, capacity, filled, helper_ended);
@@ -275,7 +291,7 @@ static machine_id_status read_by_looking(holder* helper, int fd, char* out, size
     const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
     /* An interrupted wait still counts towards the next look: signals
        more frequent than the slice must not put the look off for good. */
-    if (polled < 0 && errno != EINTR) return machine_id_timed_out;
+    if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
     const int readable = polled > 0 && ready.revents != 0;
     int helper_ended = 0;
     const uint64_t now = now_ms();
@@ -333,7 +349,8 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   return outcome;
 }
 
-machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+/* machine_id_helper_run, with cancellation disabled. */
+static machine_id_helper_outcome locate_and_run(helper_name helper, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
@@ -359,5 +376,23 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   const machine_id_helper_outcome outcome =
       run(file.utf8, challenge, response, out, capacity, deadline, &saved);
   pthread_sigmask(SIG_SETMASK, &saved, NULL);
+  return outcome;
+}
+
+/* A call holds a child from its start to its reaping: as posix_spawn, it is
+   no cancellation point, and none inside it acts (one in the helper's
+   child would run the caller's cleanup in the child's process; one in a
+   wait would leave the helper behind). A cancel waits for the caller's
+   next cancellation point; the caller's state and errno are given back. */
+machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+                                                const char* response, char* out, size_t capacity,
+                                                uint32_t timeout_ms) {
+  const int saved_errno = errno;
+  int cancel_state = PTHREAD_CANCEL_ENABLE;
+  const int disabled = pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state) == 0;
+  const machine_id_helper_outcome outcome =
+      locate_and_run(helper, challenge, response, out, capacity, timeout_ms);
+  if (disabled) (void)pthread_setcancelstate(cancel_state, NULL);
+  errno = saved_errno;
   return outcome;
 }

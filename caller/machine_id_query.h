@@ -5,9 +5,21 @@
 /* The calling program's way to the helpers: start one with a fresh
    challenge and its response, on processor 0's kind of core, and read what it
    writes. C99 or C++; Windows and POSIX. Every function may be called from
-   several threads at once; on Linux a call takes about 40 KB of the
-   calling thread's stack (the helper's child runs on 32 KB of it until it
-   starts the helper). */
+   several threads at once; on Linux a call needs at most 40 KB of the
+   calling thread's stack (the helper's child runs on a mapping of its own
+   until it starts the helper).
+
+   On POSIX a call holds a child from the helper's start to its reaping and,
+   as posix_spawn, is no cancellation point there: cancellation is held off
+   for that span (the thread's state given back after it), so a cancel
+   sent before or during it acts at the thread's next cancellation point
+   after the call, which has ended everything it started. Only the draw of
+   a fresh challenge, before anything is started (machine_id_query,
+   machine_id_query_beside_module, machine_id_fresh_challenge), may be a
+   cancellation point. A call leaves errno as it found it on every status
+   but machine_id_no_random. A call ends by its helper or its deadline: a
+   wait cut short by a signal, or failing for a moment (the system short
+   of memory), is made again. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -167,9 +179,15 @@ int32_t MACHINE_ID_CALL machine_id_key_response(const machine_id_key* key, int32
 
    The helper starts with exactly the two arguments, stdin and stderr on
    the null device, every signal at its default and none blocked (on Linux
-   but the C library's own two, 32 and 33), and no other descriptor or
+   the C library's own two, 32 and 33, too), and no other descriptor or
    handle of the caller's; the environment and the working directory pass
-   on as to any program. On Windows it is started by CreateProcessW with no
+   on as to any program. On Linux without close_range (before 5.9, or a
+   sandbox that refuses it) the open descriptors are read from /proc; where
+   /proc cannot be read either, every number below the soft limit of open
+   files (RLIMIT_NOFILE) is closed, and a descriptor the caller opened
+   above it without close-on-exec (before lowering the limit) reaches the
+   helper. Where the closing would outlast the timeout, the helper is not
+   started (machine_id_timed_out). On Windows it is started by CreateProcessW with no
    console, its arguments quoted as msvcrt splits them, and writes into a
    named pipe whose name carries 128 random bits, so that no other process
    can take the name first. Its output is read until the helper itself has

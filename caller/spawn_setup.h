@@ -40,7 +40,8 @@ int machine_id_spawn_pipe(int fds[2]);
 int machine_id_spawn_above_standard(int fd);
 
 /* Called with every signal blocked in the calling thread (a handler of the
-   caller's must not run in a child that shares its memory): starts the
+   caller's must not run in a child that shares its memory) and its
+   cancellation disabled (none may act in the child): starts the
    request's helper as from a shell (no signal blocked or
    ignored) in a process group of its own, bound as machine_id_query says,
    with stdout on output, stdin and stderr on the null device and no other
@@ -49,7 +50,9 @@ int machine_id_spawn_above_standard(int fd);
    runs the helper, machine_id_timed_out when the deadline passed first,
    else machine_id_not_started: nothing is left running, but a child that
    could not become the helper is left unreaped, held by pid (> 0) and
-   watch, for the caller to reap (else pid is 0 or less). */
+   watch, for the caller to reap (else pid is 0 or less). May change
+   errno (Linux: the child shares the calling thread's), which the caller
+   puts back. */
 machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch);
 
 /* macOS: adds to actions or attributes what keeps every descriptor above 2
@@ -65,6 +68,10 @@ int machine_id_spawn_bind_begin(spawn_binding* saved, const struct machine_id_ki
 /* Linux: gives the calling thread back the binding kept by
    machine_id_spawn_bind_begin. */
 void machine_id_spawn_bind_end(const spawn_binding* saved);
+
+/* Linux: releases the child's stack mapping (stack, size bytes), as the
+   tree's sanitizers, if any, need it released. */
+void machine_id_spawn_stack_unmap(void* stack, size_t size);
 
 /* Writes the absolute path of the calling program's own executable into
    path; its length, or 0 if it cannot be learnt or does not fit. */

@@ -86,6 +86,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_link_libraries(spawn-binding-linux-test PRIVATE
     machine_id_spawn_setup_linux machine_id_processor_kinds GTest::gtest_main)
   gtest_discover_tests(spawn-binding-linux-test DISCOVERY_MODE PRE_TEST)
+  add_executable(spawn-own-executable-linux-test unit/spawn_own_executable_linux_test.cpp)
+  # The spawn's path of the calling program, with the rest of the spawn as built.
+  target_link_libraries(spawn-own-executable-linux-test PRIVATE machine_id_spawn_setup_linux
+    machine_id_processor_kinds machine_id_processor_kinds_linux GTest::gtest_main)
+  gtest_discover_tests(spawn-own-executable-linux-test DISCOVERY_MODE PRE_TEST)
 endif()
 
 # An integrator's program built against the kit as build systems take it:

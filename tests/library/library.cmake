@@ -22,6 +22,14 @@ if(NOT WIN32)
   gtest_discover_tests(query-test DISCOVERY_MODE PRE_TEST TEST_PREFIX no-pidfd-wait.
     EXTRA_ARGS --no-pidfd-wait PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77)
 
+  # The library inside hostile hosts, one row each (a cancelled thread, a
+  # small stack, a careless handler, no close_range).
+  add_executable(hostile-spawn-test library/hostile_spawn_test.cpp support/query_support.cpp)
+  target_include_directories(hostile-spawn-test PRIVATE support)
+  target_link_libraries(hostile-spawn-test PRIVATE machine_id_query GTest::gtest_main)
+  target_compile_definitions(hostile-spawn-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
+  gtest_discover_tests(hostile-spawn-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
   # The library with a fake random source linked in place of the system's: an
   # object of the program's own, so the archive's random source is never taken.
   add_executable(query-fake-random-test

@@ -102,7 +102,9 @@ std::atomic<int> running_looks{0};
 std::atomic<int> staged{0};
 namespace recycling {
 extern std::atomic<pid_t> last_reaped;
-}
+extern std::atomic<bool> take_by_own_child;
+void reap_and_take_by_own_child(pid_t pid);
+}  // namespace recycling
 
 uint64_t monotonic_ms() {
   struct timespec t;
@@ -168,6 +170,7 @@ extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* argument, .
   using clone_call = int (*)(int (*)(void*), void*, int, void*, ...);
   static const auto next = reinterpret_cast<clone_call>(dlsym(RTLD_NEXT, "clone"));
   const int pid = next(fn, stack, flags, argument, parent_tid, tls, child_tid);
+  if (pid > 0 && recycling::take_by_own_child) recycling::reap_and_take_by_own_child(pid);
   if (pid > 0 && reap_when_started && staging == stage_another_thread) {
     ++staged;
     for (int i = 0; i < 20000 && recycling::last_reaped != pid; ++i) usleep(100);
@@ -187,8 +190,7 @@ TEST(query, reads_each_helpers_identifier) {
   EXPECT_TRUE(no_children_left());
 }
 
-// A thread with a small stack (128 KB) makes the call as any other: the
-// spawn's child runs on 32 KB of it.
+// A thread with a small stack (128 KB) makes the call as any other.
 TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
   struct call {
     std::string out;
@@ -212,6 +214,25 @@ TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
   EXPECT_EQ(made.out, reference_fingerprint());
 }
 
+// The mappings of this process, one a line of /proc/self/maps.
+size_t mappings() {
+  std::ifstream maps("/proc/self/maps");
+  size_t lines = 0;
+  for (std::string line; std::getline(maps, line);) ++lines;
+  return lines;
+}
+
+// What a call maps (the spawn's stack) it unmaps, on every way out.
+TEST(query, calls_leave_no_mapping_behind) {
+  const char* helpers[] = {"probe", "no-such-helper", "hang"};
+  for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
+  const size_t before = mappings();
+  for (int i = 0; i < 10; ++i) {
+    for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
+  }
+  EXPECT_EQ(mappings(), before);
+}
+
 TEST(query, a_wrong_response_is_refused) {
   for (const char* helper : {CPU_FINGERPRINT, PLATFORM_UUID}) {
     char out[64] = "?";
@@ -227,7 +248,10 @@ TEST(query, a_wrong_response_is_refused) {
 
 TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers) {
   // A descriptor the caller forgot to mark close-on-exec, stdin on a file,
-  // a signal ignored and one blocked: none of it may reach the helper.
+  // every signal it may ignore ignored (but SIGCHLD, which would give the
+  // helper to the kernel to reap), the C library's own two among them,
+  // and one blocked: none of it may reach the helper, whose stdout blocks
+  // as a program's does.
   const int stray = dup(1);
   ASSERT_GT(stray, 2);
   const int saved_stdin = dup(0);
@@ -235,9 +259,20 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
   ASSERT_GE(file, 0);
   dup2(file, 0);
   close(file);
-  struct sigaction ignore = {}, saved_term = {};
+  struct sigaction ignore = {}, saved_actions[NSIG] = {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGTERM, &ignore, &saved_term);
+  std::vector<int> ignored;
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGCHLD && sigaction(s, &ignore, &saved_actions[s]) == 0) ignored.push_back(s);
+  }
+  // The C library's own two, which its sigaction refuses, by the raw call
+  // (the kernel's action: the handler first, on every architecture the
+  // tests run on but MIPS).
+  const uint64_t raw_ignore[4] = {reinterpret_cast<uint64_t>(SIG_IGN)};
+  uint64_t raw_saved[2][4] = {};
+  for (const int s : {32, 33}) {
+    if (syscall(SYS_rt_sigaction, s, raw_ignore, raw_saved[s - 32], 8) == 0) ignored.push_back(s);
+  }
   sigset_t blocked, saved_mask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
@@ -248,7 +283,10 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
       machine_id_query_with(probe().c_str(), INT32_MIN, INT32_MAX, out, sizeof out, 10000);
 
   pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
-  sigaction(SIGTERM, &saved_term, nullptr);
+  for (const int s : ignored) {
+    if (s < 32 || s > 33) sigaction(s, &saved_actions[s], nullptr);
+  }
+  for (const int s : {32, 33}) syscall(SYS_rt_sigaction, s, raw_saved[s - 32], nullptr, 8);
   dup2(saved_stdin, 0);
   close(saved_stdin);
   close(stray);
@@ -256,13 +294,14 @@ TEST(query, gives_the_helper_exactly_the_two_decimals_and_nothing_of_the_callers
   const std::string report = out;
   EXPECT_EQ(report.substr(0, report.find(" | ")), "argc 3 -2147483648 2147483647");
   EXPECT_NE(report.find(" | group own | SigIgn "), std::string::npos) << report;
-  // Signals 32 and 33 are the C library's own, which its posix_spawn ignores.
   const auto mask = [&](const char* field) {
     const size_t at = report.find(field);
     return at == std::string::npos ? ~0ull : std::stoull(report.substr(at + 7, 16), nullptr, 16);
   };
-  EXPECT_EQ(mask("SigIgn ") & ~(3ull << 31), 0u) << report;
+  EXPECT_EQ(mask("SigIgn "), 0u) << report;
   EXPECT_EQ(mask("SigBlk "), 0u) << report;
+  EXPECT_GT(ignored.size(), 60u);
+  EXPECT_NE(report.find(" | stdout blocking | fds"), std::string::npos) << report;
   EXPECT_EQ(report.substr(report.find(" | fds")), " | fds 0:/dev/null 1:pipe 2:/dev/null");
 }
 
@@ -553,9 +592,9 @@ TEST(query, the_calling_threads_signal_mask_is_given_back_on_every_way_out) {
           << t.helper;
       pthread_sigmask(SIG_SETMASK, nullptr, &after);
       EXPECT_EQ(sigismember(&after, SIGCHLD), sigismember(&before, SIGCHLD)) << t.helper;
-      // (A helper that could not be started may still have been a child.)
-      if (already_blocked || t.expected != machine_id_not_started)
-        EXPECT_EQ(children_ended > 0, !already_blocked) << t.helper;
+      // Exactly one: the end of the call's child, the helper or (one that
+      // could not exec it) the child that was to become it.
+      EXPECT_EQ(children_ended, already_blocked ? 0 : 1) << t.helper;
     }
     pthread_sigmask(SIG_UNBLOCK, &child_signal, nullptr);
   }
@@ -586,26 +625,62 @@ TEST(query, waiting_for_a_helper_that_closed_its_output_takes_almost_no_processo
 volatile sig_atomic_t alarms = 0;
 void count_alarm(int) { alarms = alarms + 1; }
 
-// A signal every 0.5 ms cuts every wait short: the helper's end is still
-// looked for, and what it wrote read at once, while what it left behind
-// holds stdout silently.
-TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unseen) {
-  const fs::path pid_file = folder().path / "frequent-signals.pid";
+// Runs calls with PROBE_PID_FILE set to pid_file while a SIGALRM comes
+// every interval_us, counted by a handler installed without SA_RESTART.
+template <typename function>
+void under_alarms(suseconds_t interval_us, const fs::path& pid_file, function calls) {
   setenv("PROBE_PID_FILE", pid_file.c_str(), 1);
   struct sigaction counter = {}, saved = {};
   counter.sa_handler = count_alarm;
   sigaction(SIGALRM, &counter, &saved);
   alarms = 0;
-  const struct itimerval every = {{0, 500}, {0, 500}}, off = {};
+  const struct itimerval every = {{0, interval_us}, {0, interval_us}}, off = {};
   setitimer(ITIMER_REAL, &every, nullptr);
-  const query_result r = query((folder().path / "descendant").string(), 64, 3000);
+  calls();
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &saved, nullptr);
   unsetenv("PROBE_PID_FILE");
+}
+
+// A signal every 0.5 ms cuts every wait short: the helper's end is still
+// looked for, and what it wrote read at once, while what it left behind
+// holds stdout silently.
+TEST(query, signals_more_frequent_than_the_wait_do_not_keep_the_helpers_end_unseen) {
+  const fs::path pid_file = folder().path / "frequent-signals.pid";
+  query_result r = {machine_id_failed, ""};
+  under_alarms(500, pid_file,
+               [&] { r = query((folder().path / "descendant").string(), 64, 3000); });
   EXPECT_EQ(r.status, machine_id_read) << machine_id_status_text(r.status);
   EXPECT_EQ(r.out, "ID");
   EXPECT_GT(alarms, 0);
   EXPECT_TRUE(no_children_left());
+  for (const pid_t pid : pids_in(pid_file)) {
+    EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
+  }
+}
+
+// A signal every 20 us, its handler installed without SA_RESTART, cuts
+// every wait of many calls short: of calls that time out, the waits for
+// the killed helper among them, and of calls whose child could not exec
+// its helper, reaped as it exits. Each wait is made again, and no call
+// leaves its helper running or unreaped.
+TEST(query, a_storm_of_signals_leaves_no_helper_behind) {
+  const fs::path pid_file = folder().path / "storm.pid";
+  int left = 0, timed_out = 0, not_started = 0;
+  constexpr int calls = 40;
+  under_alarms(20, pid_file, [&] {
+    for (int i = 0; i < calls; ++i) {
+      timed_out += query((folder().path / "hang").string(), 64, 5).status == machine_id_timed_out;
+      left += !no_children_left();
+      not_started += query((folder().path / "no-such-helper").string(), 64, 1000).status ==
+                     machine_id_not_started;
+      left += !no_children_left();
+    }
+  });
+  EXPECT_EQ(timed_out, calls);
+  EXPECT_EQ(not_started, calls);
+  EXPECT_EQ(left, 0) << "calls that left a child of the caller's";
+  EXPECT_GT(alarms, 0);
   for (const pid_t pid : pids_in(pid_file)) {
     EXPECT_TRUE(has_ended(pid)) << "process " << pid << " it started still runs";
   }
@@ -855,7 +930,8 @@ TEST(query, a_caller_that_reaps_its_own_children_gets_no_signal_sent_to_a_reaped
   EXPECT_TRUE(no_children_left());
 }
 
-bool pidfd_refused = false;  // --no-pidfd
+bool pidfd_refused = false;       // --no-pidfd
+bool pidfd_wait_refused = false;  // --no-pidfd-wait
 
 // A process that takes the number of every child the caller reaps and
 // leads a process group of that number, as a shell's next job would. The
@@ -983,12 +1059,16 @@ outcome race(bool from_another_thread) {
       {"hang", 1024, 20, pidfd_refused ? 0 : last_look, false},  // outruns the call: the same
       {"silent", 64, 300, 0, true},  // ends at once: reaped before its spawn has returned
   };
+  // Without a pidfd a thread that reaps can still take the helper between
+  // a look and a signal (machine_id_query.h); not so a helper it reaped
+  // before the library's first look, which finds it gone.
+  const bool only_reaped_at_once = from_another_thread && pidfd_refused;
   on = true;
   staging = from_another_thread ? stage_another_thread : stage_this_thread;
   // A count of calls, bounded in time only against a machine far too busy.
   const uint64_t give_up = monotonic_ms() + 10000;
   for (int i = 0; o.setup == 0 && i < 60 && monotonic_ms() < give_up; ++i) {
-    const auto& t = cases[i % std::size(cases)];
+    const auto& t = only_reaped_at_once ? cases[std::size(cases) - 1] : cases[i % std::size(cases)];
     end_at_running_look = t.end_at_running_look;
     running_looks = 0;
     reap_when_started = t.reap_when_started;
@@ -1009,15 +1089,115 @@ outcome race(bool from_another_thread) {
   return o;
 }
 
+// While take_by_own_child is set, each helper is reaped as its spawn
+// returns, by the caller, whose own child takes its number at once and
+// has exited with status 42 before the library looks: that status is the
+// caller's to collect.
+std::atomic<bool> take_by_own_child{false};
+pid_t own_takers[64];
+std::atomic<int> own_taken{0}, own_other{0};
+
+void reap_and_take_by_own_child(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  const std::string text = std::to_string(pid - 1);
+  if (pwrite(last_pid, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return;
+  const pid_t child = fork();
+  if (child == 0) _exit(42);
+  if (child == pid && own_taken < static_cast<int>(std::size(own_takers))) {
+    // Ended, unreaped, before the library looks again.
+    siginfo_t ended;
+    while (syscall(SYS_waitid, P_PID, child, &ended, WEXITED | WNOWAIT, nullptr) != 0 &&
+           errno == EINTR) {
+    }
+    own_takers[own_taken++] = child;
+  } else if (child > 0) {
+    ++own_other;
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+struct own_child_outcome {
+  int calls, taken, statuses_lost, setup;  // setup: 0, or why it could not run
+};
+
+// Runs as process 1 of its own PID namespace: calls whose helper the
+// caller reaps at once, its number taken by the caller's own child.
+own_child_outcome own_child_race() {
+  own_child_outcome o = {};
+  last_pid = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  if (last_pid < 0) {
+    o.setup = 1;
+    return o;
+  }
+  take_by_own_child = true;
+  for (; o.calls < 20; ++o.calls) (void)query((folder().path / "silent").string(), 64, 300);
+  take_by_own_child = false;
+  o.taken = own_taken;
+  for (int i = 0; i < own_taken; ++i) {
+    int status = 0;
+    if (waitpid(own_takers[i], &status, 0) != own_takers[i] || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 42)
+      ++o.statuses_lost;
+  }
+  return o;
+}
+
 }  // namespace recycling
 
-// Writes text to a /proc file of this process; whether it was all taken.
-bool write_file(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  const bool written =
-      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0) close(fd);
-  return written;
+// Why a race's set-up failed, by its setup number.
+const char* why_not(int setup) {
+  const char* why[] = {"",
+                       "ns_last_pid cannot be written in a PID namespace of its own",
+                       "a reaped number could not be handed on",
+                       "no user namespace",
+                       "no PID namespace",
+                       "no process in the PID namespace"};
+  return setup >= 0 && setup < static_cast<int>(std::size(why)) ? why[setup] : "unknown";
+}
+
+// Runs body as process 1 of a PID namespace of its own (inside a user
+// namespace when not root), whose numbers only the test hands out, and
+// puts what it returned in result (setup 3 to 5 where the namespace could
+// not be made); whether a result came back.
+template <typename result_type, typename function>
+bool in_a_pid_namespace_of_its_own(function body, result_type* result) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t outer = fork();
+  if (outer < 0) return false;
+  if (outer == 0) {
+    result_type o = {};
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_file("/proc/self/setgroups", "deny") ||
+                     !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                     !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+      o.setup = 3;
+    } else if (unshare(CLONE_NEWPID) != 0) {
+      o.setup = 4;
+    } else {
+      const pid_t inner = fork();
+      if (inner == 0) {
+        o = body();
+        (void)!write(report[1], &o, sizeof o);
+        _exit(0);
+      }
+      if (inner < 0) o.setup = 5;
+      while (inner > 0 && waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      if (inner > 0) _exit(0);
+    }
+    (void)!write(report[1], &o, sizeof o);
+    _exit(0);
+  }
+  close(report[1]);
+  const ssize_t got = read(report[0], result, sizeof *result);
+  close(report[0]);
+  while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return got == static_cast<ssize_t>(sizeof *result);
 }
 
 // The race between the library and a caller that reaps its own children,
@@ -1025,57 +1205,17 @@ bool write_file(const char* path, const std::string& text) {
 // returns, or right after a look found it running, and a process takes its
 // number and group at once. None of those processes may receive a signal.
 // A SIGCHLD handler in the calling thread is held back by the library; a
-// thread that reaps is held off only by a pidfd (Linux 6.9 for the group).
+// thread that reaps is held off only by a pidfd (Linux 6.9 for the group):
+// without one, only from a helper it reaped before the library's first look.
 TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_took_the_number) {
   folder();
   for (const bool from_another_thread : {false, true}) {
     const char* which = from_another_thread ? "reaped by another thread" : "reaped by a handler";
-    if (from_another_thread && pidfd_refused) continue;  // without a pidfd that stays open
-    int report[2];
-    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
-    const pid_t outer = fork();
-    ASSERT_GE(outer, 0);
-    if (outer == 0) {
-      // A PID namespace of its own (inside a user namespace when not root),
-      // whose numbers only this test hands out.
-      recycling::outcome o = {};
-      const uid_t uid = geteuid();
-      const gid_t gid = getegid();
-      if (uid != 0 && (unshare(CLONE_NEWUSER) != 0 || !write_file("/proc/self/setgroups", "deny") ||
-                       !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                       !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
-        o.setup = 3;
-      } else if (unshare(CLONE_NEWPID) != 0) {
-        o.setup = 4;
-      } else {
-        const pid_t inner = fork();
-        if (inner == 0) {
-          o = recycling::race(from_another_thread);
-          (void)!write(report[1], &o, sizeof o);
-          _exit(0);
-        }
-        if (inner < 0) o.setup = 5;
-        while (inner > 0 && waitpid(inner, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        if (inner > 0) _exit(0);
-      }
-      (void)!write(report[1], &o, sizeof o);
-      _exit(0);
-    }
-    close(report[1]);
     recycling::outcome o = {-1, 0, 0, 0, 0};
-    const ssize_t got = read(report[0], &o, sizeof o);
-    close(report[0]);
-    while (waitpid(outer, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof o)) << which;
-    const char* why[] = {"",
-                         "ns_last_pid cannot be written in a PID namespace of its own",
-                         "a reaped number could not be handed on",
-                         "no user namespace",
-                         "no PID namespace",
-                         "no process in the PID namespace"};
-    if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why[o.setup];
+    const bool got = in_a_pid_namespace_of_its_own(
+        [from_another_thread] { return recycling::race(from_another_thread); }, &o);
+    ASSERT_TRUE(got) << which;
+    if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why_not(o.setup);
     EXPECT_GE(o.calls, 30) << which;
     // Each call's helper was reaped by the caller at the worst moment (a
     // thread also reaps some sooner, or loses some to the library), and
@@ -1089,6 +1229,22 @@ TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_to
                               << " processes that took a reaped number were signalled in "
                               << o.calls << " calls (" << o.took_the_number << " numbers taken)";
   }
+}
+
+// A helper the caller reaps itself before the library looks, its number
+// taken at once by a child the caller forks: the library, which holds the
+// helper by its pidfd, finds it gone and waits for nothing by its number,
+// so the caller's own child is the caller's to reap, with its status.
+TEST(query, a_helper_reaped_by_the_caller_whose_number_its_own_child_took_leaves_that_child_alone) {
+  if (pidfd_refused || pidfd_wait_refused)
+    GTEST_SKIP() << "without a pidfd to wait on, the number is all the library holds";
+  folder();
+  recycling::own_child_outcome o = {-1, 0, 0, 0};
+  ASSERT_TRUE(in_a_pid_namespace_of_its_own(recycling::own_child_race, &o));
+  if (o.setup != 0) GTEST_SKIP() << "this system refuses the race's set-up: " << why_not(o.setup);
+  EXPECT_EQ(o.calls, 20);
+  EXPECT_GT(o.taken, o.calls / 2) << "few numbers were taken";
+  EXPECT_EQ(o.statuses_lost, 0) << "the library reaped children of the caller's own";
 }
 
 TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
@@ -1172,6 +1328,7 @@ int main(int argc, char** argv) {
       return 77;
     }
   } else if (argc == 2 && std::strcmp(argv[1], "--no-pidfd-wait") == 0) {
+    pidfd_wait_refused = true;
     if (!refuse_waitid_on_a_pidfd(EINVAL)) {
       std::fprintf(stderr,
                    "this system will not make waitid on a pidfd fail (no seccomp filters)\n");

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
    A stand-in helper that reports how it was started: its arguments, the
    processors it may run on, whether it leads its own process group, the
-   signals it ignores and blocks, and its open descriptors. Named "hang" it
+   signals it ignores and blocks, whether its stdout blocks, and its open
+   descriptors (without /proc, their numbers alone). Named "hang" it
    never ends, "flood" it writes without end, "silent" it writes nothing,
    "exit3" it writes a word and exits with status 3, "nulbyte" it writes text
    with a NUL byte inside, "writes-on" it writes a word and leaves a process
@@ -12,6 +13,7 @@
 #define _GNU_SOURCE
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -95,9 +97,19 @@ int main(int argc, char** argv) {
   printf(" | group %s |", getpgrp() == getpid() ? "own" : "caller's");
   print_status_mask("SigIgn");
   print_status_mask("SigBlk");
+  const int stdout_flags = fcntl(1, F_GETFL);
+  printf(" | stdout %s", stdout_flags < 0                   ? "unknown"
+                         : (stdout_flags & O_NONBLOCK) != 0 ? "non-blocking"
+                                                            : "blocking");
   printf(" | fds");
   DIR* fds = opendir("/proc/self/fd");
-  if (fds == NULL) return 1;
+  if (fds == NULL) {
+    /* Without /proc: the open numbers below 4096, by what they are not. */
+    for (int fd = 0; fd < 4096; ++fd) {
+      if (fcntl(fd, F_GETFD) != -1) printf(" %d:?", fd);
+    }
+    return 0;
+  }
   for (struct dirent* e; (e = readdir(fds)) != NULL;) {
     if (e->d_name[0] == '.' || atoi(e->d_name) == dirfd(fds)) continue;
     char link[64], target[256];

@@ -65,3 +65,6 @@ struct refused_call {
 // Makes each of calls (at most four) fail with error in this process and
 // all it starts, by a seccomp filter; whether the system took the filter.
 bool refuse_system_calls(std::initializer_list<refused_call> calls, int error);
+
+// Writes text to a /proc file of this process; whether it was all taken.
+bool write_file(const char* path, const std::string& text);
