@@ -220,89 +220,72 @@ static child_state finish(holder* helper, siginfo_t* info) {
 
 typedef enum drained { drained_empty, drained_end, drained_full } drained;
 
-/* Reads what the pipe holds into out, at most capacity - 1 bytes in all:
-   one read when the pipe is known to be ready, or until it is empty;
-   drained_full when there is more than fits. */
-static drained drain(int fd, char* out, size_t capacity, size_t* filled, int until_empty) {
+/* Reads what the pipe holds into out until it is empty, at most
+   capacity - 1 bytes in all; drained_full when there is more than fits. */
+static drained drain(int fd, char* out, size_t capacity, size_t* filled) {
   for (;;) {
     char extra;
     const int full = *filled == capacity - 1;
     const ssize_t n = full ? read(fd, &extra, 1) : read(fd, out + *filled, capacity - 1 - *filled);
     if (n > 0 && full) return drained_full;
-    if (n > 0) {
-      *filled += (size_t)n;
-      if (!until_empty) return drained_empty;
-    } else {
-      /* A failed read of the pipe is EAGAIN or EINTR (nothing more now),
-         whatever a careless handler left in errno: only 0 is the end. */
-      return n < 0 ? drained_empty : drained_end;
-    }
+    /* A failed read of the pipe is EAGAIN or EINTR (nothing more now),
+       whatever a careless handler left in errno: only 0 is the end. */
+    if (n <= 0) return n < 0 ? drained_empty : drained_end;
+    *filled += (size_t)n;
   }
+}
+
+/* How often a helper without a pidfd is looked at: every 10 ms while its
+   output is open (a process it left behind may write without pause), and
+   once the output has ended (the helper is then about to end) soon, then
+   less and less often up to that. */
+enum { look_every_ns = 10000000, first_look_after_end_ns = 20000 };
+
+/* Waits until one of ready's descriptors (-1: none) is ready, the deadline
+   (left ms away) or, where period_ns > 0, about that long; poll's result,
+   or 0 after a sleep when there is no descriptor to wait on. */
+static int await_ready(struct pollfd ready[2], uint64_t deadline, int left, long period_ns) {
+  if (ready[0].fd < 0 && ready[1].fd < 0) {
+    (void)pause_before(deadline, period_ns);
+    return 0;
+  }
+  const long period_ms = (period_ns + 999999L) / 1000000L;
+  return poll(ready, 2, period_ns > 0 && period_ms < left ? (int)period_ms : left);
 }
 
 /* Reads the helper's output until the helper has ended (then what the pipe
-   holds is all it wrote, whoever else keeps the pipe open) or the deadline,
-   told of its end by the watch descriptor. */
-static machine_id_status read_by_watch(const holder* helper, int fd, char* out, size_t capacity,
-                                       size_t* filled, uint64_t deadline) {
-  int output_ended = 0;
-  for (;;) {
-    const int left = ms_until(deadline);
-    if (left == 0) return machine_id_timed_out;
-    struct pollfd ready[2] = {{helper->watch, POLLIN, 0}, {fd, POLLIN, 0}};
-    const int polled = poll(ready, output_ended ? 1 : 2, left);
-    if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
-    if (polled < 0) continue;
-    const int helper_ended = ready[0].revents != 0;
-    if (!output_ended && (ready[1].revents != 0 || helper_ended)) {
-      const drained d = drain(fd, out, capacity, filled, helper_ended);
-      if (d == drained_full) return machine_id_too_long;
-      output_ended = d == drained_end;
-    }
-    if (helper_ended) return machine_id_read;
-  }
-}
-
-/* Once the output has ended, looks for the helper's end until the
-   deadline: at once and then soon, less and less often. */
-static machine_id_status await_end_by_looking(holder* helper, uint64_t deadline) {
-  long pause_ns = 20000;
-  siginfo_t info;
-  for (;;) {
-    if (ms_until(deadline) == 0) return machine_id_timed_out;
-    if (look(helper, &info) != child_running) return machine_id_read;
-    if (!pause_before(deadline, pause_ns)) return machine_id_timed_out;
-    if (pause_ns < 10000000L) pause_ns *= 2;
-  }
-}
-
-/* As read_by_watch, without a watch descriptor: the helper's end is looked
-   for between waits, at least every 10 ms, whether or not output goes on
-   (a process it left behind may write without pause). */
-static machine_id_status read_by_looking(holder* helper, int fd, char* out, size_t capacity,
-                                         size_t* filled, uint64_t deadline) {
-  const int slice_ms = 10;
+   holds is all it wrote, whoever else keeps the pipe open) or the deadline:
+   told of its end by the pidfd where there is one, else by a look on a
+   timer. The pipe is drained to empty whenever it is ready. */
+static machine_id_status read_output(holder* helper, int fd, char* out, size_t capacity,
+                                     size_t* filled, uint64_t deadline) {
+  const int timed = helper->watch < 0;
+  long period_ns = look_every_ns;
   uint64_t next_look = 0;
+  int output = fd;
   siginfo_t info;
   for (;;) {
     const int left = ms_until(deadline);
     if (left == 0) return machine_id_timed_out;
-    struct pollfd ready = {fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
-    /* An interrupted wait still counts towards the next look: signals
-       more frequent than the slice must not put the look off for good. */
+    struct pollfd ready[2] = {{output, POLLIN, 0}, {helper->watch, POLLIN, 0}};
+    const int polled = await_ready(ready, deadline, left, timed ? period_ns : 0);
+    /* An interrupted wait still counts towards the next look: signals more
+       frequent than the timer must not put the look off for good. */
     if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
-    const int readable = polled > 0 && ready.revents != 0;
-    int helper_ended = 0;
+    int helper_ended = polled > 0 && ready[1].revents != 0;
     const uint64_t now = now_ms();
-    if (polled == 0 || now >= next_look) {
-      next_look = now + (uint64_t)slice_ms;
+    if (timed && (polled == 0 || now >= next_look)) {
+      next_look = now + look_every_ns / 1000000;
       helper_ended = look(helper, &info) != child_running;
+      if (output < 0) period_ns = period_ns < look_every_ns / 2 ? period_ns * 2 : look_every_ns;
     }
-    if (readable || helper_ended) {
-      const drained d = drain(fd, out, capacity, filled, helper_ended);
+    if (output >= 0 && ((polled > 0 && ready[0].revents != 0) || helper_ended)) {
+      const drained d = drain(fd, out, capacity, filled);
       if (d == drained_full) return machine_id_too_long;
-      if (!helper_ended && d == drained_end) return await_end_by_looking(helper, deadline);
+      if (d == drained_end) {
+        output = -1;
+        period_ns = first_look_after_end_ns;
+      }
     }
     if (helper_ended) return machine_id_read;
   }
@@ -337,10 +320,7 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
     return outcome;
   }
   siginfo_t info;
-  /* The way to wait is chosen once: the descriptor, where the system has one. */
-  outcome.status = helper.watch >= 0
-                       ? read_by_watch(&helper, fds[0], out, capacity, &outcome.filled, deadline)
-                       : read_by_looking(&helper, fds[0], out, capacity, &outcome.filled, deadline);
+  outcome.status = read_output(&helper, fds[0], out, capacity, &outcome.filled, deadline);
   close(fds[0]);
   const child_state state = finish(&helper, &info);
   release(&helper);
