@@ -15,12 +15,6 @@
 
 struct machine_id_kinds;
 
-/* The calling thread's processor binding before machine_id_spawn_bind_begin. */
-typedef struct spawn_binding {
-  uint64_t saved[64]; /* a mask of up to 4,096 processors */
-  int changed;
-} spawn_binding;
-
 /* A helper to start: file (a path with a directory) with argv, its stdout
    on output (a descriptor above 2), by deadline_ms (CLOCK_MONOTONIC, ms). */
 typedef struct spawn_request {
@@ -61,13 +55,8 @@ int machine_id_spawn_close_the_rest(posix_spawn_file_actions_t* actions,
                                     posix_spawnattr_t* attributes);
 
 /* Linux: binds the calling thread (the child, before it execs) as
-   machine_id_kinds_bind rules for kinds, keeping the old binding in saved;
-   0, the old binding back, where that rule fails the start. */
-int machine_id_spawn_bind_begin(spawn_binding* saved, const struct machine_id_kinds* kinds);
-
-/* Linux: gives the calling thread back the binding kept by
-   machine_id_spawn_bind_begin. */
-void machine_id_spawn_bind_end(const spawn_binding* saved);
+   machine_id_kinds_bind rules for kinds; 0 where that rule fails the start. */
+int machine_id_spawn_bind(const struct machine_id_kinds* kinds);
 
 /* Linux: releases the child's stack mapping (stack, size bytes), as the
    tree's sanitizers, if any, need it released. */

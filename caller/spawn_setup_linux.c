@@ -54,17 +54,13 @@ static int set_affinity(const uint64_t* bits) {
   return syscall(SYS_sched_setaffinity, 0L, machine_id_cpu_words * sizeof *bits, bits) == 0;
 }
 
-/* The caller's own binding, kept in saved, and what the system confines
-   the thread to (its cpuset): what the kernel leaves of a binding to every
-   processor. */
+/* The calling thread's binding, and what the system confines it to (its
+   cpuset): what the kernel leaves of a binding to every processor. */
 static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
-  spawn_binding* saved = context;
+  (void)context;
   if (!get_affinity(own)) return 0;
-  memcpy(saved->saved, own->bits, sizeof saved->saved);
   memset(confined->bits, 0xff, sizeof confined->bits);
-  if (!set_affinity(confined->bits)) return 0;
-  saved->changed = 1;
-  return get_affinity(confined);
+  return set_affinity(confined->bits) && get_affinity(confined);
 }
 
 static int bind_thread(void* context, const machine_id_cpu_set* chosen) {
@@ -72,17 +68,11 @@ static int bind_thread(void* context, const machine_id_cpu_set* chosen) {
   return set_affinity(chosen->bits);
 }
 
-int machine_id_spawn_bind_begin(spawn_binding* saved, const machine_id_kinds* kinds) {
-  saved->changed = 0;
-  const machine_id_binder binder = {read_binding, bind_thread, saved};
-  if (machine_id_kinds_bind(kinds, &binder)) return 1;
-  machine_id_spawn_bind_end(saved);
-  saved->changed = 0;
-  return 0;
-}
-
-void machine_id_spawn_bind_end(const spawn_binding* saved) {
-  if (saved->changed) (void)set_affinity(saved->saved);
+/* The child's binding is its own: a start that fails leaves it as it is,
+   since the child then exits. */
+int machine_id_spawn_bind(const machine_id_kinds* kinds) {
+  const machine_id_binder binder = {read_binding, bind_thread, NULL};
+  return machine_id_kinds_bind(kinds, &binder);
 }
 
 /* What the child is to do, and where it says why it could not (an errno
@@ -203,10 +193,9 @@ static int child_main(void* argument) {
     if (s != SIGKILL && s != SIGSTOP)
       (void)syscall(SYS_rt_sigaction, s, zeros, NULL, kernel_sigset_bytes);
   }
-  spawn_binding binding;
   long null = -1;
   const int ready =
-      syscall(SYS_setpgid, 0L, 0L) == 0 && machine_id_spawn_bind_begin(&binding, plan->kinds) &&
+      syscall(SYS_setpgid, 0L, 0L) == 0 && machine_id_spawn_bind(plan->kinds) &&
       (null = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR | O_NOCTTY | O_CLOEXEC, 0)) >= 0 &&
       move_to(null, 0) && move_to(null, 2) && move_to(plan->request->output, 1) &&
       stdout_blocking() && close_from_3(plan->request->deadline_ms) && mask_raw(zeros, NULL);
