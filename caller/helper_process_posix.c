@@ -78,15 +78,14 @@ typedef enum child_state {
      sent or waited for by number (another process may have taken it); the
      group's ID, only while the helper holds it (running, or a zombie). */
 typedef struct holder {
-  pid_t pid;
-  int watch;
+  spawn_child child;
   int wait_by_number;
   child_state state;
 } holder;
 
 /* Whether the helper is waited for through its descriptor. */
 static int waits_by_watch(const holder* helper) {
-  return helper->watch >= 0 && !helper->wait_by_number;
+  return helper->child.watch >= 0 && !helper->wait_by_number;
 }
 
 /* waitid on the helper with these options, through the descriptor unless
@@ -96,8 +95,8 @@ static int holder_wait(const holder* helper, siginfo_t* info, int options) {
   for (;;) {
     memset(info, 0, sizeof *info);
     const int waited = waits_by_watch(helper)
-                           ? machine_id_spawn_watch_wait(helper->watch, info, options)
-                           : waitid(P_PID, (id_t)helper->pid, info, options);
+                           ? helper->child.calls->wait(helper->child.watch, info, options)
+                           : waitid(P_PID, (id_t)helper->child.pid, info, options);
     const int error = waited == 0 ? 0 : errno;
     if (error != EINTR) return error;
   }
@@ -108,9 +107,10 @@ static int holder_wait(const holder* helper, siginfo_t* info, int options) {
    number only where there is none or it may not signal (a filter refuses
    it; a helper that made itself another user's refuses the number too). */
 static int holder_signal(holder* helper, int signal, int group) {
-  if (helper->watch >= 0) {
-    const int sent = group ? machine_id_spawn_watch_signal_group(helper->watch, signal)
-                           : machine_id_spawn_watch_signal(helper->watch, signal);
+  if (helper->child.watch >= 0) {
+    const spawn_watch_calls* calls = helper->child.calls;
+    const int sent = group ? calls->signal_group(helper->child.watch, signal)
+                           : calls->signal(helper->child.watch, signal);
     if (sent) return 1;
     /* ESRCH: the helper reaped elsewhere, or its group left empty. */
     const int none_there = errno == ESRCH;
@@ -118,7 +118,7 @@ static int holder_signal(holder* helper, int signal, int group) {
     if (none_there) return 0;
   }
   if (helper->state == child_gone) return 0;
-  return kill(group ? -helper->pid : helper->pid, signal) == 0;
+  return kill(group ? -helper->child.pid : helper->child.pid, signal) == 0;
 }
 
 /* After a waitid on the helper failed with error (not EINTR): whether to
@@ -160,8 +160,8 @@ static void reap(holder* helper) {
 
 /* Closes the helper's descriptor, if it has one. */
 static void release(holder* helper) {
-  if (helper->watch >= 0) close(helper->watch);
-  helper->watch = -1;
+  if (helper->child.watch >= 0) close(helper->child.watch);
+  helper->child.watch = -1;
 }
 
 /* Sleeps about ns nanoseconds, never past deadline; 0 once it has passed. */
@@ -194,11 +194,11 @@ enum { killed_look_ms = 10 };
    longer running, whatever cuts a wait short; how it ended in info. */
 static void await_killed(holder* helper, siginfo_t* info) {
   while (look(helper, info) == child_running) {
-    if (helper->watch < 0) {
+    if (helper->child.watch < 0) {
       (void)holder_wait(helper, info, WEXITED | WNOWAIT);
       continue;
     }
-    struct pollfd ended = {helper->watch, POLLIN, 0};
+    struct pollfd ended = {helper->child.watch, POLLIN, 0};
     if (poll(&ended, 1, killed_look_ms) < 0 && errno != EINTR)
       (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
   }
@@ -259,7 +259,7 @@ static int await_ready(struct pollfd ready[2], uint64_t deadline, int left, long
    timer. The pipe is drained to empty whenever it is ready. */
 static machine_id_status read_output(holder* helper, int fd, char* out, size_t capacity,
                                      size_t* filled, uint64_t deadline) {
-  const int timed = helper->watch < 0;
+  const int timed = helper->child.watch < 0;
   long period_ns = look_every_ns;
   uint64_t next_look = 0;
   int output = fd;
@@ -267,7 +267,7 @@ static machine_id_status read_output(holder* helper, int fd, char* out, size_t c
   for (;;) {
     const int left = ms_until(deadline);
     if (left == 0) return machine_id_timed_out;
-    struct pollfd ready[2] = {{output, POLLIN, 0}, {helper->watch, POLLIN, 0}};
+    struct pollfd ready[2] = {{output, POLLIN, 0}, {helper->child.watch, POLLIN, 0}};
     const int polled = await_ready(ready, deadline, left, timed ? period_ns : 0);
     /* An interrupted wait still counts towards the next look: signals more
        frequent than the timer must not put the look off for good. */
@@ -303,18 +303,18 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   fds[0] = machine_id_spawn_above_standard(fds[0]);
   fds[1] = machine_id_spawn_above_standard(fds[1]);
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
-  holder helper = {0, -1, 0, child_running};
+  holder helper = {{0, -1, NULL}, 0, child_running};
   const spawn_request request = {file, argv, fds[1], deadline};
   const int piped = fds[0] >= 0 && fds[1] >= 0;
   const machine_id_status started =
-      piped ? machine_id_spawn_start(&request, &helper.pid, &helper.watch) : machine_id_not_started;
+      piped ? machine_id_spawn_start(&request, &helper.child) : machine_id_not_started;
   sigset_t during = *saved;
   sigaddset(&during, SIGCHLD);
   (void)pthread_sigmask(SIG_SETMASK, &during, NULL); /* else every signal stays blocked */
   if (fds[1] >= 0) close(fds[1]);
   if (started != machine_id_read) {
     if (fds[0] >= 0) close(fds[0]);
-    if (helper.pid > 0) reap(&helper); /* a child that could not become the helper */
+    if (helper.child.pid > 0) reap(&helper); /* a child that could not become the helper */
     release(&helper);
     outcome.status = started;
     return outcome;

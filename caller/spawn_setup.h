@@ -24,6 +24,28 @@ typedef struct spawn_request {
   uint64_t deadline_ms;
 } spawn_request;
 
+/* The calls on a descriptor that holds a child for good (Linux's pidfd). */
+typedef struct spawn_watch_calls {
+  /* Sends signal to the child; 0 if it cannot (errno ESRCH once the child
+     has been reaped). */
+  int (*signal)(int watch, int signal);
+  /* Sends signal to the process group the child led, even once the child
+     has been reaped; 0 if it cannot (errno ESRCH when the group has no
+     process left, another where the system cannot). */
+  int (*signal_group)(int watch, int signal);
+  /* waitid on the child, with these options. */
+  int (*wait)(int watch, siginfo_t* info, int options);
+} spawn_watch_calls;
+
+/* A started child: its pid (0 or less: none), the descriptor that holds it
+   from its start where the system gives one (else -1), and the calls on
+   such a descriptor where the system has them (else NULL). */
+typedef struct spawn_child {
+  pid_t pid;
+  int watch;
+  const spawn_watch_calls* calls;
+} spawn_child;
+
 /* Opens a pipe whose ends close on exec, atomically where the system can,
    its read end non-blocking; 0 if it cannot. */
 int machine_id_spawn_pipe(int fds[2]);
@@ -39,15 +61,14 @@ int machine_id_spawn_above_standard(int fd);
    request's helper as from a shell (no signal blocked or
    ignored) in a process group of its own, bound as machine_id_query says,
    with stdout on output, stdin and stderr on the null device and no other
-   descriptor; sets pid, and watch to a descriptor that holds the child from
-   its start where the system gives one (else -1). machine_id_read once it
+   descriptor; sets child (as spawn_child says). machine_id_read once it
    runs the helper, machine_id_timed_out when the deadline passed first,
    else machine_id_not_started: nothing is left running, but a child that
-   could not become the helper is left unreaped, held by pid (> 0) and
-   watch, for the caller to reap (else pid is 0 or less). May change
+   could not become the helper is left unreaped, held by child (its pid
+   > 0), for the caller to reap. May change
    errno (Linux: the child shares the calling thread's), which the caller
    puts back. */
-machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch);
+machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child);
 
 /* macOS: adds to actions or attributes what keeps every descriptor above 2
    out of the child; 0 if it cannot. */
@@ -65,17 +86,5 @@ void machine_id_spawn_stack_unmap(void* stack, size_t size);
 /* Writes the absolute path of the calling program's own executable into
    path; its length, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_spawn_own_executable(char* path, size_t capacity);
-
-/* Sends signal to the child that watch holds; 0 if it cannot (errno ESRCH
-   once the child has been reaped). */
-int machine_id_spawn_watch_signal(int watch, int signal);
-
-/* Sends signal to the process group that the child watch holds led, even
-   once the child has been reaped; 0 if it cannot (errno ESRCH when the
-   group has no process left, another where the system cannot). */
-int machine_id_spawn_watch_signal_group(int watch, int signal);
-
-/* waitid on the child that watch holds, with these options. */
-int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options);
 
 #endif

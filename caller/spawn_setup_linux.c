@@ -246,13 +246,28 @@ static pid_t start_child(child_plan* plan, int* watch) {
   return pid;
 }
 
-machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch) {
-  *watch = -1;
+static int watch_signal(int watch, int signal) {
+  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, 0) == 0;
+}
+
+static int watch_signal_group(int watch, int signal) {
+  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, signal_process_group) == 0;
+}
+
+static int watch_wait(int watch, siginfo_t* info, int options) {
+  return waitid((idtype_t)id_pidfd, (id_t)watch, info, options);
+}
+
+static const spawn_watch_calls watch_calls = {watch_signal, watch_signal_group, watch_wait};
+
+machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
+  child->watch = -1;
+  child->calls = &watch_calls;
   const machine_id_kinds* kinds = machine_id_kinds_of_system_by(request->deadline_ms);
   if (kinds == NULL) return machine_id_timed_out;
   child_plan plan = {request, kinds, 0};
-  *pid = start_child(&plan, watch);
-  if (*pid < 0) return machine_id_not_started;
+  child->pid = start_child(&plan, &child->watch);
+  if (child->pid < 0) return machine_id_not_started;
   if (plan.error == 0) return machine_id_read;
   /* It could not become the helper and has exited: left, held as it is,
      for the caller to reap. ETIMEDOUT: the closing met the deadline. */
@@ -265,16 +280,4 @@ size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   if (n <= 0 || (size_t)n >= capacity || path[0] != '/') return 0;
   path[n] = '\0';
   return (size_t)n;
-}
-
-int machine_id_spawn_watch_signal(int watch, int signal) {
-  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, 0) == 0;
-}
-
-int machine_id_spawn_watch_signal_group(int watch, int signal) {
-  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, signal_process_group) == 0;
-}
-
-int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {
-  return waitid((idtype_t)id_pidfd, (id_t)watch, info, options);
 }

@@ -34,8 +34,9 @@ static int spawn_with(const spawn_request* request, int null, pid_t* pid,
          posix_spawn(pid, request->file, actions, attributes, request->argv, environ) == 0;
 }
 
-machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch) {
-  *watch = -1;
+machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
+  child->watch = -1;
+  child->calls = NULL;
   /* The null device, opened once for stdin and stderr. */
   const int null =
       machine_id_spawn_above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
@@ -45,12 +46,12 @@ machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pi
   int started = 0;
   if (posix_spawn_file_actions_init(&actions) == 0) {
     if (posix_spawnattr_init(&attributes) == 0) {
-      started = spawn_with(request, null, pid, &actions, &attributes);
+      started = spawn_with(request, null, &child->pid, &actions, &attributes);
       posix_spawnattr_destroy(&attributes);
     }
     posix_spawn_file_actions_destroy(&actions);
   }
   close(null);
-  if (!started) *pid = 0; /* no child to reap */
+  if (!started) child->pid = 0; /* no child to reap */
   return started ? machine_id_read : machine_id_not_started;
 }
