@@ -40,14 +40,34 @@ typedef struct machine_id_helper_outcome {
   int reaped_elsewhere;
 } machine_id_helper_outcome;
 
+/* The pair a call sends: drawn fresh under key (fresh non-zero), or the
+   one the caller gave. */
+typedef struct helper_pair {
+  int fresh;
+  const machine_id_key* key;
+  int32_t challenge;
+  int32_t response;
+} helper_pair;
+
+/* A pair drawn fresh under key when the call is made. */
+static inline helper_pair helper_pair_fresh(const machine_id_key* key) {
+  const helper_pair pair = {1, key, 0, 0};
+  return pair;
+}
+
+/* The caller's own pair. */
+static inline helper_pair helper_pair_given(int32_t challenge, int32_t response) {
+  const helper_pair pair = {0, NULL, challenge, response};
+  return pair;
+}
+
 /* The query every entry point makes: checks its arguments, draws a fresh
-   pair under key when fresh is non-zero (machine_id_bad_key for a key the
-   library refuses; else sends challenge and response, key unused), runs the
-   helper and gives its outcome a status: machine_id_read for text without a
-   NUL byte from a helper that exited with 0, machine_id_refused for no text
-   at all, machine_id_failed for anything else it wrote or any other end. */
-machine_id_status machine_id_query_helper(helper_name helper, int fresh, const machine_id_key* key,
-                                          int32_t challenge, int32_t response, char* out,
+   pair where pair says so (machine_id_bad_key for a key the library
+   refuses; else sends the given pair), runs the helper and gives its
+   outcome a status: machine_id_read for text without a NUL byte from a
+   helper that exited with 0, machine_id_refused for no text at all,
+   machine_id_failed for anything else it wrote or any other end. */
+machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, char* out,
                                           size_t capacity, uint32_t timeout_ms);
 
 /* The lookup rule, for every platform: sets file to helper itself when it

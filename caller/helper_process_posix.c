@@ -43,13 +43,6 @@ size_t machine_id_helper_own_path(machine_id_path_room room) {
   return machine_id_spawn_own_executable(room.utf8, room.capacity);
 }
 
-int machine_id_spawn_above_standard(int fd) {
-  if (fd < 0 || fd > 2) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return moved;
-}
-
 typedef enum child_state {
   child_running, /* still the library's child, not ended */
   child_ended,   /* ended and not yet reaped: its zombie keeps the pid and group id */
@@ -291,6 +284,15 @@ static machine_id_status read_output(holder* helper, int fd, char* out, size_t c
   }
 }
 
+/* Moves fd above the standard descriptors, which a caller that closed its
+   own would otherwise hand out; -1 if it cannot. */
+static int above_standard(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
 /* Starts file and reads its output as machine_id_helper_run says, called
    with every signal blocked in this thread; from the spawn on, the thread
    has the caller's mask (saved) with SIGCHLD blocked. */
@@ -300,18 +302,21 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return outcome;
-  fds[0] = machine_id_spawn_above_standard(fds[0]);
-  fds[1] = machine_id_spawn_above_standard(fds[1]);
+  fds[0] = above_standard(fds[0]);
+  fds[1] = above_standard(fds[1]);
+  /* The null device, for the helper's stdin and stderr. */
+  const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
   holder helper = {{0, -1, NULL}, 0, child_running};
-  const spawn_request request = {file, argv, fds[1], deadline};
-  const int piped = fds[0] >= 0 && fds[1] >= 0;
+  const spawn_request request = {file, argv, fds[1], null, deadline};
+  const int ready = fds[0] >= 0 && fds[1] >= 0 && null >= 0;
   const machine_id_status started =
-      piped ? machine_id_spawn_start(&request, &helper.child) : machine_id_not_started;
+      ready ? machine_id_spawn_start(&request, &helper.child) : machine_id_not_started;
   sigset_t during = *saved;
   sigaddset(&during, SIGCHLD);
   (void)pthread_sigmask(SIG_SETMASK, &during, NULL); /* else every signal stays blocked */
   if (fds[1] >= 0) close(fds[1]);
+  if (null >= 0) close(null);
   if (started != machine_id_read) {
     if (fds[0] >= 0) close(fds[0]);
     if (helper.child.pid > 0) reap(&helper); /* a child that could not become the helper */

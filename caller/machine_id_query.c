@@ -113,20 +113,19 @@ static machine_id_status verdict(machine_id_helper_outcome outcome, char* out) {
   return status;
 }
 
-machine_id_status machine_id_query_helper(helper_name helper, int fresh, const machine_id_key* key,
-                                          int32_t challenge, int32_t response, char* out,
+machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, char* out,
                                           size_t capacity, uint32_t timeout_ms) {
   if (out != NULL && capacity > 0) out[0] = '\0';
   if (!named(helper) || out == NULL || capacity == 0) return machine_id_bad_argument;
-  if (fresh && machine_id_key_band(key) < 0) return machine_id_bad_key;
+  if (pair.fresh && machine_id_key_band(pair.key) < 0) return machine_id_bad_key;
   if (timeout_ms == 0) return machine_id_timed_out;
-  if (fresh) {
-    if (!machine_id_key_fresh_challenge(key, &challenge)) return machine_id_no_random;
-    response = machine_id_key_response(key, challenge);
+  if (pair.fresh) {
+    if (!machine_id_key_fresh_challenge(pair.key, &pair.challenge)) return machine_id_no_random;
+    pair.response = machine_id_key_response(pair.key, pair.challenge);
   }
   char challenge_text[12], response_text[12];
-  format_decimal(challenge, challenge_text);
-  format_decimal(response, response_text);
+  format_decimal(pair.challenge, challenge_text);
+  format_decimal(pair.response, response_text);
   return verdict(
       machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms), out);
 }
@@ -134,20 +133,21 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, const m
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_query_helper(name, 0, NULL, challenge, response, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, helper_pair_given(challenge, response), out, capacity,
+                                 timeout_ms);
 }
 
 machine_id_status machine_id_query_keyed(const machine_id_key* key, const char* helper, char* out,
                                          size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, helper_pair_fresh(key), out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_beside_module_keyed(const machine_id_key* key,
                                                        const char* helper, char* out,
                                                        size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 1};
-  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, helper_pair_fresh(key), out, capacity, timeout_ms);
 }
 
 const char* machine_id_status_text(machine_id_status status) {

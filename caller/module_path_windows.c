@@ -1,7 +1,6 @@
 /* SPDX-License-Identifier: MIT
    Windows: the module that holds the library's code (the DLL, or the
-   program), found from the address of an object of its own; and the wide
-   entry point that looks beside it. */
+   program), found from the address of an object of its own. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -21,11 +20,4 @@ size_t machine_id_helper_module_path(machine_id_path_room room) {
   /* A name cut short fills the buffer (and is not terminated on old systems). */
   const DWORD length = GetModuleFileNameW(module, room.wide, (DWORD)room.capacity);
   return length >= room.capacity ? 0 : length;
-}
-
-machine_id_status machine_id_query_beside_module_keyed_w(const machine_id_key* key,
-                                                         const wchar_t* helper, char* out,
-                                                         size_t capacity, uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper, 1};
-  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
 }

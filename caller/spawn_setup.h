@@ -16,11 +16,13 @@
 struct machine_id_kinds;
 
 /* A helper to start: file (a path with a directory) with argv, its stdout
-   on output (a descriptor above 2), by deadline_ms (CLOCK_MONOTONIC, ms). */
+   on output, its stdin and stderr on null (descriptors above 2, null open
+   on the null device), by deadline_ms (CLOCK_MONOTONIC, ms). */
 typedef struct spawn_request {
   const char* file;
   char* const* argv;
   int output;
+  int null;
   uint64_t deadline_ms;
 } spawn_request;
 
@@ -50,17 +52,12 @@ typedef struct spawn_child {
    its read end non-blocking; 0 if it cannot. */
 int machine_id_spawn_pipe(int fds[2]);
 
-/* Moves fd above the standard descriptors, which a caller that closed its
-   own would otherwise hand out; -1 if it cannot (POSIX: one for every
-   system). */
-int machine_id_spawn_above_standard(int fd);
-
 /* Called with every signal blocked in the calling thread (a handler of the
    caller's must not run in a child that shares its memory) and its
    cancellation disabled (none may act in the child): starts the
    request's helper as from a shell (no signal blocked or
    ignored) in a process group of its own, bound as machine_id_query says,
-   with stdout on output, stdin and stderr on the null device and no other
+   with stdout on output, stdin and stderr on null and no other
    descriptor; sets child (as spawn_child says). machine_id_read once it
    runs the helper, machine_id_timed_out when the deadline passed first,
    else machine_id_not_started: nothing is left running, but a child that

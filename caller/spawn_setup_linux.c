@@ -193,12 +193,10 @@ static int child_main(void* argument) {
     if (s != SIGKILL && s != SIGSTOP)
       (void)syscall(SYS_rt_sigaction, s, zeros, NULL, kernel_sigset_bytes);
   }
-  long null = -1;
-  const int ready =
-      syscall(SYS_setpgid, 0L, 0L) == 0 && machine_id_spawn_bind(plan->kinds) &&
-      (null = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR | O_NOCTTY | O_CLOEXEC, 0)) >= 0 &&
-      move_to(null, 0) && move_to(null, 2) && move_to(plan->request->output, 1) &&
-      stdout_blocking() && close_from_3(plan->request->deadline_ms) && mask_raw(zeros, NULL);
+  const int ready = syscall(SYS_setpgid, 0L, 0L) == 0 && machine_id_spawn_bind(plan->kinds) &&
+                    move_to(plan->request->null, 0) && move_to(plan->request->null, 2) &&
+                    move_to(plan->request->output, 1) && stdout_blocking() &&
+                    close_from_3(plan->request->deadline_ms) && mask_raw(zeros, NULL);
   if (ready) (void)syscall(SYS_execve, plan->request->file, plan->request->argv, environ);
   plan->error = errno != 0 ? errno : EINVAL;
   return 127; /* clone's own exit system call: no exit hooks, no noreturn call */
