@@ -28,6 +28,13 @@ typedef struct machine_id_path_room {
   size_t capacity;
 } machine_id_path_room;
 
+/* Storage for a path in the platform's units, as machine_id_helper_room
+   gives it: 4,096 of them at least (UTF-8 bytes, or UTF-16 units). */
+typedef union machine_id_path_storage {
+  char bytes[8192];
+  wchar_t aligned; /* for the wide form */
+} machine_id_path_storage;
+
 /* How a run ended, before the status rule: status is machine_id_read once
    the helper has ended within the deadline with all it wrote in out (else
    why not); exited_0 that it ended normally with status 0; filled the
@@ -91,6 +98,16 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
 
 /* The platform's mechanics beneath the lookup rule. */
 
+/* A room in the platform's units (UTF-8, or UTF-16 on Windows) over storage. */
+machine_id_path_room machine_id_helper_room(machine_id_path_storage* storage);
+
+/* Sets name to helper in the units the platform looks up and starts
+   programs by: helper itself where it is in them, else (Windows: UTF-8)
+   converted into room; machine_id_bad_argument if that fails (not UTF-8, or
+   too long). */
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_room room,
+                                             helper_name* name);
+
 /* A path with a directory fits when it is shorter than this many units
    (the longest the system takes, with its NUL). */
 size_t machine_id_helper_path_limit(void);
@@ -114,14 +131,12 @@ size_t machine_id_helper_own_path(machine_id_path_room room);
    its length in units, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_helper_module_path(machine_id_path_room room);
 
-/* Starts helper (non-empty, in either form; Windows turns UTF-8 into the
-   wide form it starts programs by, machine_id_bad_argument if that fails;
-   located by machine_id_helper_locate) with
-   exactly the two arguments, bound as machine_id_query says, stdin and
+/* Starts file (found by machine_id_helper_locate, in the platform's units)
+   with exactly the two arguments, bound as machine_id_query says, stdin and
    stderr on the null device, reads its stdout into out (capacity - 1 bytes
    at most; capacity > 0) until it has ended, within timeout_ms (> 0), and
    ends everything it started. */
-machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms);
 

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: the helper found beside the calling program, started (by the
+   POSIX: the helper, as found (lookup_posix.c), started (by the
    system's file, spawn_setup.h) in a process group of its own, its stdout on a pipe read with poll
    against a deadline until the helper itself has ended; then the group is killed and the helper
    reaped, and nothing is signalled that may no longer be the library's child. */
@@ -20,9 +20,6 @@
 #include "helper_process.h"
 #include "spawn_setup.h"
 
-/* Room for the helper's path when it is found beside the calling program. */
-enum { path_capacity = 4096 };
-
 static uint64_t now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -33,14 +30,6 @@ static int ms_until(uint64_t deadline) {
   const uint64_t now = now_ms();
   if (now >= deadline) return 0;
   return deadline - now > (uint64_t)INT_MAX ? INT_MAX : (int)(deadline - now);
-}
-
-size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
-
-int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
-
-size_t machine_id_helper_own_path(machine_id_path_room room) {
-  return machine_id_spawn_own_executable(room.utf8, room.capacity);
 }
 
 typedef enum child_state {
@@ -260,19 +249,19 @@ static machine_id_status read_output(holder* helper, int fd, char* out, size_t c
   for (;;) {
     const int left = ms_until(deadline);
     if (left == 0) return machine_id_timed_out;
-    struct pollfd ready[2] = {{output, POLLIN, 0}, {helper->child.watch, POLLIN, 0}};
+    struct pollfd ready[2] = {{helper->child.watch, POLLIN, 0}, {output, POLLIN, 0}};
     const int polled = await_ready(ready, deadline, left, timed ? period_ns : 0);
     /* An interrupted wait still counts towards the next look: signals more
        frequent than the timer must not put the look off for good. */
     if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
-    int helper_ended = polled > 0 && ready[1].revents != 0;
+    int helper_ended = polled > 0 && ready[0].revents != 0;
     const uint64_t now = now_ms();
     if (timed && (polled == 0 || now >= next_look)) {
       next_look = now + look_every_ns / 1000000;
       helper_ended = look(helper, &info) != child_running;
       if (output < 0) period_ns = period_ns < look_every_ns / 2 ? period_ns * 2 : look_every_ns;
     }
-    if (output >= 0 && ((polled > 0 && ready[0].revents != 0) || helper_ended)) {
+    if (output >= 0 && ((polled > 0 && ready[1].revents != 0) || helper_ended)) {
       const drained d = drain(fd, out, capacity, filled);
       if (d == drained_full) return machine_id_too_long;
       if (d == drained_end) {
@@ -335,18 +324,10 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
 }
 
 /* machine_id_helper_run, with cancellation disabled. */
-static machine_id_helper_outcome locate_and_run(helper_name helper, const char* challenge,
-                                                const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms) {
+static machine_id_helper_outcome block_and_run(const char* file, const char* challenge,
+                                               const char* response, char* out, size_t capacity,
+                                               uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
-  char path[path_capacity];
-  const machine_id_path_room room = {path, NULL, path_capacity};
-  helper_name file = {NULL, NULL, 0};
-  const machine_id_status located = machine_id_helper_locate(helper, room, &file);
-  if (located != machine_id_read) {
-    const machine_id_helper_outcome not_run = {located, 0, 0, 0};
-    return not_run;
-  }
   /* Every signal is blocked until the helper has started (the spawn's
      rule), and SIGCHLD on until it is reaped: a SIGCHLD handler of the
      caller's, run in this thread, could reap the helper at any moment of
@@ -359,7 +340,7 @@ static machine_id_helper_outcome locate_and_run(helper_name helper, const char* 
     return not_run;
   }
   const machine_id_helper_outcome outcome =
-      run(file.utf8, challenge, response, out, capacity, deadline, &saved);
+      run(file, challenge, response, out, capacity, deadline, &saved);
   pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return outcome;
 }
@@ -369,14 +350,14 @@ static machine_id_helper_outcome locate_and_run(helper_name helper, const char* 
    child would run the caller's cleanup in the child's process; one in a
    wait would leave the helper behind). A cancel waits for the caller's
    next cancellation point; the caller's state and errno are given back. */
-machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms) {
   const int saved_errno = errno;
   int cancel_state = PTHREAD_CANCEL_ENABLE;
   const int disabled = pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state) == 0;
   const machine_id_helper_outcome outcome =
-      locate_and_run(helper, challenge, response, out, capacity, timeout_ms);
+      block_and_run(file.utf8, challenge, response, out, capacity, timeout_ms);
   if (disabled) (void)pthread_setcancelstate(cancel_state, NULL);
   errno = saved_errno;
   return outcome;

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: whether a helper found by a bare name may be started (the rule of
-   the folders that hold it), and the public call that tells where a bare
-   name leads. */
+   POSIX: the lookup's mechanics (paths in UTF-8, the program's own path),
+   whether a helper found by a bare name may be started (the rule of the
+   folders that hold it), and the public call that tells where a bare name
+   leads. */
 
 #define _XOPEN_SOURCE 700 /* S_ISVTX */
 
@@ -11,10 +12,31 @@
 #include <unistd.h>
 
 #include "helper_process.h"
+#include "spawn_setup.h"
 
-/* Links followed on the way to the helper, at most (macOS's own limit);
-   the room a call's own lookup has (helper_process_posix.c). */
-enum { most_links = 32, lookup_capacity = 4096 };
+/* Links followed on the way to the helper, at most (macOS's own limit); the
+   room a lookup has, in bytes. */
+enum { most_links = 32, room_capacity = 4096 };
+
+machine_id_path_room machine_id_helper_room(machine_id_path_storage* storage) {
+  const machine_id_path_room room = {storage->bytes, NULL, room_capacity};
+  return room;
+}
+
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_room room,
+                                             helper_name* name) {
+  (void)room; /* UTF-8 is what the system takes */
+  *name = helper;
+  return machine_id_read;
+}
+
+size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
+
+int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
+
+size_t machine_id_helper_own_path(machine_id_path_room room) {
+  return machine_id_spawn_own_executable(room.utf8, room.capacity);
+}
 
 /* The rule for one entry on the way to the helper: the caller's or root's,
    and writable by its owner alone; a folder that others may write to only
@@ -102,8 +124,8 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
                                     size_t capacity) {
-  char units[lookup_capacity];
+  machine_id_path_storage storage;
   const helper_name name = {helper, NULL, beside_module != 0};
-  const machine_id_path_room room = {units, NULL, sizeof units}, told = {path, NULL, capacity};
-  return machine_id_helper_locate_into(name, room, told);
+  const machine_id_path_room told = {path, NULL, capacity};
+  return machine_id_helper_locate_into(name, machine_id_helper_room(&storage), told);
 }

@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: MIT
-   Windows: the folder rule, which checks only that there is a file (the
+   Windows: the lookup's mechanics (paths in UTF-16, the program's own
+   path), the folder rule, which checks only that there is a file (the
    folders' access lists are not read: machine_id_query.h), and the public
    calls that tell where a bare name leads, in UTF-16 and in UTF-8. */
 
@@ -9,9 +10,41 @@
 
 #include "helper_process.h"
 
-/* Room for a path in UTF-16, as a call's own lookup has
-   (helper_process_windows.c). */
+/* Room for a path in UTF-16, as a lookup has (the longest the system takes
+   here, with its NUL). */
 enum { wide_capacity = 4096 };
+
+machine_id_path_room machine_id_helper_room(machine_id_path_storage* storage) {
+  const machine_id_path_room room = {NULL, (wchar_t*)(void*)storage, wide_capacity};
+  return room;
+}
+
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_room room,
+                                             helper_name* name) {
+  *name = helper;
+  if (helper.wide != NULL) return machine_id_read;
+  /* The wide form is the one Windows starts programs by. */
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, room.wide,
+                          (int)room.capacity) <= 0) {
+    return machine_id_bad_argument; /* not UTF-8, or too long */
+  }
+  name->utf8 = NULL;
+  name->wide = room.wide;
+  return machine_id_read;
+}
+
+size_t machine_id_helper_path_limit(void) { return wide_capacity; }
+
+int machine_id_helper_separates(helper_name path, size_t at) {
+  const wchar_t c = path.wide[at];
+  return c == L'\\' || c == L'/' || (at == 1 && c == L':');
+}
+
+size_t machine_id_helper_own_path(machine_id_path_room room) {
+  /* A name cut short fills the buffer (and is not terminated on old systems). */
+  const DWORD length = GetModuleFileNameW(NULL, room.wide, (DWORD)room.capacity);
+  return length >= room.capacity ? 0 : length;
+}
 
 machine_id_status machine_id_helper_trusted(helper_name file) {
   /* Only whether there is a file to start. */
@@ -23,10 +56,10 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate_w(const wchar_t* helper, int beside_module, wchar_t* path,
                                       size_t capacity) {
-  wchar_t units[wide_capacity];
+  machine_id_path_storage storage;
   const helper_name name = {NULL, helper, beside_module != 0};
-  const machine_id_path_room room = {NULL, units, wide_capacity}, told = {NULL, path, capacity};
-  return machine_id_helper_locate_into(name, room, told);
+  const machine_id_path_room told = {NULL, path, capacity};
+  return machine_id_helper_locate_into(name, machine_id_helper_room(&storage), told);
 }
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
