@@ -39,16 +39,16 @@ typedef enum child_state {
 } child_state;
 
 /* The helper as the library holds it, chosen once at its start: by a
-   descriptor bound to it for good (watch) where the system gives one, else
-   by its process ID alone (watch -1). state is what the library last
+   pidfd, a descriptor bound to it for good, where the system gives one,
+   else by its process ID alone (pidfd -1). state is what the library last
    learnt of it; wait_by_number once the system has been found unable to
-   wait through the descriptor (Linux 5.2 and 5.3, or a filter), which then
+   wait through the pidfd (Linux 5.2 and 5.3, or a filter), which then
    still signals it and tells of its end to poll.
 
    Every signal below goes through holder_signal, and every waitid through
    holder_wait, which keep the one rule: never signal what the library does
    not provably hold; already reaped: send nothing.
-   - The descriptor names the helper alone for as long as it is open: a
+   - The pidfd names the helper alone for as long as it is open: a
      signal through it cannot reach another process, and fails with ESRCH
      once someone else has reaped the helper (then child_gone). It names
      the helper's group even after that (Linux 6.9).
@@ -56,7 +56,7 @@ typedef enum child_state {
      library's last look found it: SIGCHLD is blocked in this thread from
      the spawn until the reaping, so that no handler here can have reaped
      it since (another thread that reaps every child could; only the
-     descriptor is proof against that). Once it is child_gone, nothing is
+     pidfd is proof against that). Once it is child_gone, nothing is
      sent or waited for by number (another process may have taken it); the
      group's ID, only while the helper holds it (running, or a zombie). */
 typedef struct holder {
@@ -65,19 +65,19 @@ typedef struct holder {
   child_state state;
 } holder;
 
-/* Whether the helper is waited for through its descriptor. */
-static int waits_by_watch(const holder* helper) {
-  return helper->child.watch >= 0 && !helper->wait_by_number;
+/* Whether the helper is waited for through its pidfd. */
+static int waits_by_pidfd(const holder* helper) {
+  return helper->child.pidfd >= 0 && !helper->wait_by_number;
 }
 
-/* waitid on the helper with these options, through the descriptor unless
+/* waitid on the helper with these options, through the pidfd unless
    the system cannot wait through one, again when interrupted; 0 once it
    has waited, else the error. */
 static int holder_wait(const holder* helper, siginfo_t* info, int options) {
   for (;;) {
     memset(info, 0, sizeof *info);
-    const int waited = waits_by_watch(helper)
-                           ? helper->child.calls->wait(helper->child.watch, info, options)
+    const int waited = waits_by_pidfd(helper)
+                           ? helper->child.calls->wait(helper->child.pidfd, info, options)
                            : waitid(P_PID, (id_t)helper->child.pid, info, options);
     const int error = waited == 0 ? 0 : errno;
     if (error != EINTR) return error;
@@ -85,14 +85,14 @@ static int holder_wait(const holder* helper, siginfo_t* info, int options) {
 }
 
 /* Sends signal to the helper alone, or (group) to its process group, as
-   the rule above allows; 1 if sent. Through the descriptor first; by
+   the rule above allows; 1 if sent. Through the pidfd first; by
    number only where there is none or it may not signal (a filter refuses
    it; a helper that made itself another user's refuses the number too). */
 static int holder_signal(holder* helper, int signal, int group) {
-  if (helper->child.watch >= 0) {
-    const spawn_watch_calls* calls = helper->child.calls;
-    const int sent = group ? calls->signal_group(helper->child.watch, signal)
-                           : calls->signal(helper->child.watch, signal);
+  if (helper->child.pidfd >= 0) {
+    const spawn_pidfd_calls* calls = helper->child.calls;
+    const int sent = group ? calls->signal_group(helper->child.pidfd, signal)
+                           : calls->signal(helper->child.pidfd, signal);
     if (sent) return 1;
     /* ESRCH: the helper reaped elsewhere, or its group left empty. */
     const int none_there = errno == ESRCH;
@@ -105,10 +105,10 @@ static int holder_signal(holder* helper, int signal, int group) {
 
 /* After a waitid on the helper failed with error (not EINTR): whether to
    wait again, by number, because the system cannot wait through the
-   descriptor (Linux 5.2 and 5.3, or a filter); else, "no such child" or
+   pidfd (Linux 5.2 and 5.3, or a filter); else, "no such child" or
    nothing left to try, the helper is taken for reaped by someone else. */
 static int wait_again(holder* helper, int error) {
-  if (error != ECHILD && waits_by_watch(helper)) {
+  if (error != ECHILD && waits_by_pidfd(helper)) {
     helper->wait_by_number = 1;
     return 1;
   }
@@ -140,10 +140,10 @@ static void reap(holder* helper) {
   }
 }
 
-/* Closes the helper's descriptor, if it has one. */
+/* Closes the helper's pidfd, if it has one. */
 static void release(holder* helper) {
-  if (helper->child.watch >= 0) close(helper->child.watch);
-  helper->child.watch = -1;
+  if (helper->child.pidfd >= 0) close(helper->child.pidfd);
+  helper->child.pidfd = -1;
 }
 
 /* Sleeps about ns nanoseconds, never past deadline; 0 once it has passed. */
@@ -176,11 +176,11 @@ enum { killed_look_ms = 10 };
    longer running, whatever cuts a wait short; how it ended in info. */
 static void await_killed(holder* helper, siginfo_t* info) {
   while (look(helper, info) == child_running) {
-    if (helper->child.watch < 0) {
+    if (helper->child.pidfd < 0) {
       (void)holder_wait(helper, info, WEXITED | WNOWAIT);
       continue;
     }
-    struct pollfd ended = {helper->child.watch, POLLIN, 0};
+    struct pollfd ended = {helper->child.pidfd, POLLIN, 0};
     if (poll(&ended, 1, killed_look_ms) < 0 && errno != EINTR)
       (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
   }
@@ -241,7 +241,7 @@ static int await_ready(struct pollfd ready[2], uint64_t deadline, int left, long
    timer. The pipe is drained to empty whenever it is ready. */
 static machine_id_status read_output(holder* helper, int fd, char* out, size_t capacity,
                                      size_t* filled, uint64_t deadline) {
-  const int timed = helper->child.watch < 0;
+  const int timed = helper->child.pidfd < 0;
   long period_ns = look_every_ns;
   uint64_t next_look = 0;
   int output = fd;
@@ -249,7 +249,7 @@ static machine_id_status read_output(holder* helper, int fd, char* out, size_t c
   for (;;) {
     const int left = ms_until(deadline);
     if (left == 0) return machine_id_timed_out;
-    struct pollfd ready[2] = {{helper->child.watch, POLLIN, 0}, {output, POLLIN, 0}};
+    struct pollfd ready[2] = {{helper->child.pidfd, POLLIN, 0}, {output, POLLIN, 0}};
     const int polled = await_ready(ready, deadline, left, timed ? period_ns : 0);
     /* An interrupted wait still counts towards the next look: signals more
        frequent than the timer must not put the look off for good. */

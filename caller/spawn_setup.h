@@ -26,26 +26,26 @@ typedef struct spawn_request {
   uint64_t deadline_ms;
 } spawn_request;
 
-/* The calls on a descriptor that holds a child for good (Linux's pidfd). */
-typedef struct spawn_watch_calls {
+/* The calls on a pidfd, a descriptor that holds a child for good (Linux). */
+typedef struct spawn_pidfd_calls {
   /* Sends signal to the child; 0 if it cannot (errno ESRCH once the child
      has been reaped). */
-  int (*signal)(int watch, int signal);
+  int (*signal)(int pidfd, int signal);
   /* Sends signal to the process group the child led, even once the child
      has been reaped; 0 if it cannot (errno ESRCH when the group has no
      process left, another where the system cannot). */
-  int (*signal_group)(int watch, int signal);
+  int (*signal_group)(int pidfd, int signal);
   /* waitid on the child, with these options. */
-  int (*wait)(int watch, siginfo_t* info, int options);
-} spawn_watch_calls;
+  int (*wait)(int pidfd, siginfo_t* info, int options);
+} spawn_pidfd_calls;
 
-/* A started child: its pid (0 or less: none), the descriptor that holds it
-   from its start where the system gives one (else -1), and the calls on
-   such a descriptor where the system has them (else NULL). */
+/* A started child: its pid (0 or less: none), the pidfd that holds it
+   from its start where the system gives one (else -1), and the calls on a
+   pidfd where the system has them (else NULL). */
 typedef struct spawn_child {
   pid_t pid;
-  int watch;
-  const spawn_watch_calls* calls;
+  int pidfd;
+  const spawn_pidfd_calls* calls;
 } spawn_child;
 
 /* Opens a pipe whose ends close on exec, atomically where the system can,

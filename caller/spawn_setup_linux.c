@@ -210,7 +210,7 @@ enum { child_stack_size = 32768 };
    guard page below (the stack grows down on every architecture Linux
    builds this for but HP PA-RISC, which the library does not target);
    the child's pid, or -1 (errno set). */
-static pid_t clone_child(child_plan* plan, int flags, int* watch) {
+static pid_t clone_child(child_plan* plan, int flags, int* pidfd) {
   const size_t guard = (size_t)sysconf(_SC_PAGESIZE);
   const size_t size = guard + child_stack_size;
   char* const mapping =
@@ -218,7 +218,7 @@ static pid_t clone_child(child_plan* plan, int flags, int* watch) {
   if (mapping == MAP_FAILED) return -1;
   pid_t pid = -1;
   if (mprotect(mapping, guard, PROT_NONE) == 0)
-    pid = clone(child_main, mapping + size, flags, plan, watch, NULL, NULL);
+    pid = clone(child_main, mapping + size, flags, plan, pidfd, NULL, NULL);
   const int error = errno;
   machine_id_spawn_stack_unmap(mapping, size);
   errno = error;
@@ -227,44 +227,44 @@ static pid_t clone_child(child_plan* plan, int flags, int* watch) {
 
 /* Starts the child, every signal blocked in this thread (the C library's
    own too) until it has exec'd, with a pidfd where the kernel gives one
-   (before Linux 5.2 the flag is ignored and watch stays -1), else without. */
-static pid_t start_child(child_plan* plan, int* watch) {
+   (before Linux 5.2 the flag is ignored and pidfd stays -1), else without. */
+static pid_t start_child(child_plan* plan, int* pidfd) {
   const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
   const uint64_t every[2] = {~(uint64_t)0, ~(uint64_t)0};
   uint64_t saved[2];
   if (!mask_raw(every, saved)) return -1;
-  *watch = -1;
-  pid_t pid = clone_child(plan, flags | clone_pidfd, watch);
+  *pidfd = -1;
+  pid_t pid = clone_child(plan, flags | clone_pidfd, pidfd);
   /* A filter may refuse the pidfd flag alone: then held by number. */
   if (pid < 0 && (errno == EINVAL || errno == EPERM || errno == ENOSYS)) {
-    *watch = -1;
-    pid = clone_child(plan, flags, watch);
+    *pidfd = -1;
+    pid = clone_child(plan, flags, pidfd);
   }
   (void)mask_raw(saved, NULL);
   return pid;
 }
 
-static int watch_signal(int watch, int signal) {
-  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, 0) == 0;
+static int pidfd_signal(int pidfd, int signal) {
+  return syscall(SYS_pidfd_send_signal, pidfd, signal, NULL, 0) == 0;
 }
 
-static int watch_signal_group(int watch, int signal) {
-  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, signal_process_group) == 0;
+static int pidfd_signal_group(int pidfd, int signal) {
+  return syscall(SYS_pidfd_send_signal, pidfd, signal, NULL, signal_process_group) == 0;
 }
 
-static int watch_wait(int watch, siginfo_t* info, int options) {
-  return waitid((idtype_t)id_pidfd, (id_t)watch, info, options);
+static int pidfd_wait(int pidfd, siginfo_t* info, int options) {
+  return waitid((idtype_t)id_pidfd, (id_t)pidfd, info, options);
 }
 
-static const spawn_watch_calls watch_calls = {watch_signal, watch_signal_group, watch_wait};
+static const spawn_pidfd_calls pidfd_calls = {pidfd_signal, pidfd_signal_group, pidfd_wait};
 
 machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
-  child->watch = -1;
-  child->calls = &watch_calls;
+  child->pidfd = -1;
+  child->calls = &pidfd_calls;
   const machine_id_kinds* kinds = machine_id_kinds_of_system_by(request->deadline_ms);
   if (kinds == NULL) return machine_id_timed_out;
   child_plan plan = {request, kinds, 0};
-  child->pid = start_child(&plan, &child->watch);
+  child->pid = start_child(&plan, &child->pidfd);
   if (child->pid < 0) return machine_id_not_started;
   if (plan.error == 0) return machine_id_read;
   /* It could not become the helper and has exited: left, held as it is,

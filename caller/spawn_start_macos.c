@@ -33,7 +33,7 @@ static int spawn_with(const spawn_request* request, pid_t* pid, posix_spawn_file
 }
 
 machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
-  child->watch = -1;
+  child->pidfd = -1;
   child->calls = NULL;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
