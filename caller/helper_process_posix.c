@@ -53,7 +53,7 @@ typedef enum child_state {
      once someone else has reaped the helper (then child_gone). It names
      the helper's group even after that (Linux 6.9).
    - The number names the helper only while it is unreaped, as the
-     library's last look found it: SIGCHLD is blocked in this thread from
+     library's last peek found it: SIGCHLD is blocked in this thread from
      the spawn until the reaping, so that no handler here can have reaped
      it since (another thread that reaps every child could; only the
      pidfd is proof against that). Once it is child_gone, nothing is
@@ -116,9 +116,9 @@ static int wait_again(holder* helper, int error) {
   return 0;
 }
 
-/* How the helper stands, without reaping it (kept in state); info says how
-   it ended. */
-static child_state look(holder* helper, siginfo_t* info) {
+/* Peeks at the helper: how it stands, without reaping it (waitid's
+   WNOWAIT; kept in state); info says how it ended. */
+static child_state peek(holder* helper, siginfo_t* info) {
   memset(info, 0, sizeof *info);
   while (helper->state != child_gone) {
     const int error = holder_wait(helper, info, WEXITED | WNOHANG | WNOWAIT);
@@ -168,20 +168,20 @@ static int poll_again(uint64_t deadline) {
   return errno == EINTR ? ms_until(deadline) > 0 : pause_before(deadline, failed_wait_pause_ns);
 }
 
-/* How long a wait for the killed helper lasts before the next look. */
-enum { killed_look_ms = 10 };
+/* How long a wait for the killed helper lasts before the next peek. */
+enum { killed_peek_ms = 10 };
 
 /* Waits, without reaping it, for the end of the helper just killed (known
-   to be the library's child until it is reaped) until a look finds it no
+   to be the library's child until it is reaped) until a peek finds it no
    longer running, whatever cuts a wait short; how it ended in info. */
 static void await_killed(holder* helper, siginfo_t* info) {
-  while (look(helper, info) == child_running) {
+  while (peek(helper, info) == child_running) {
     if (helper->child.pidfd < 0) {
       (void)holder_wait(helper, info, WEXITED | WNOWAIT);
       continue;
     }
     struct pollfd ended = {helper->child.pidfd, POLLIN, 0};
-    if (poll(&ended, 1, killed_look_ms) < 0 && errno != EINTR)
+    if (poll(&ended, 1, killed_peek_ms) < 0 && errno != EINTR)
       (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
   }
 }
@@ -191,12 +191,12 @@ static void await_killed(holder* helper, siginfo_t* info) {
    when it may not be signalled (it made itself another user's) and is left
    as it is. */
 static child_state finish(holder* helper, siginfo_t* info) {
-  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
+  if (peek(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
     await_killed(helper, info);
   const child_state state = helper->state;
   if (state == child_running) return child_running;
   (void)holder_signal(helper, SIGKILL, 1);
-  if (state == child_ended) reap(helper); /* how it ended is known from the look */
+  if (state == child_ended) reap(helper); /* how it ended is known from the peek */
   return state;
 }
 
@@ -217,11 +217,11 @@ static drained drain(int fd, char* out, size_t capacity, size_t* filled) {
   }
 }
 
-/* How often a helper without a pidfd is looked at: every 10 ms while its
+/* How often a helper without a pidfd is peeked at: every 10 ms while its
    output is open (a process it left behind may write without pause), and
    once the output has ended (the helper is then about to end) soon, then
    less and less often up to that. */
-enum { look_every_ns = 10000000, first_look_after_end_ns = 20000 };
+enum { peek_every_ns = 10000000, first_peek_after_end_ns = 20000 };
 
 /* Waits until one of ready's descriptors (-1: none) is ready, the deadline
    (left ms away) or, where period_ns > 0, about that long; poll's result,
@@ -237,13 +237,13 @@ static int await_ready(struct pollfd ready[2], uint64_t deadline, int left, long
 
 /* Reads the helper's output until the helper has ended (then what the pipe
    holds is all it wrote, whoever else keeps the pipe open) or the deadline:
-   told of its end by the pidfd where there is one, else by a look on a
+   told of its end by the pidfd where there is one, else by a peek on a
    timer. The pipe is drained to empty whenever it is ready. */
 static machine_id_status read_output(holder* helper, int fd, char* out, size_t capacity,
                                      size_t* filled, uint64_t deadline) {
   const int timed = helper->child.pidfd < 0;
-  long period_ns = look_every_ns;
-  uint64_t next_look = 0;
+  long period_ns = peek_every_ns;
+  uint64_t next_peek = 0;
   int output = fd;
   siginfo_t info;
   for (;;) {
@@ -251,22 +251,22 @@ static machine_id_status read_output(holder* helper, int fd, char* out, size_t c
     if (left == 0) return machine_id_timed_out;
     struct pollfd ready[2] = {{helper->child.pidfd, POLLIN, 0}, {output, POLLIN, 0}};
     const int polled = await_ready(ready, deadline, left, timed ? period_ns : 0);
-    /* An interrupted wait still counts towards the next look: signals more
-       frequent than the timer must not put the look off for good. */
+    /* An interrupted wait still counts towards the next peek: signals more
+       frequent than the timer must not put the peek off for good. */
     if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
     int helper_ended = polled > 0 && ready[0].revents != 0;
     const uint64_t now = now_ms();
-    if (timed && (polled == 0 || now >= next_look)) {
-      next_look = now + look_every_ns / 1000000;
-      helper_ended = look(helper, &info) != child_running;
-      if (output < 0) period_ns = period_ns < look_every_ns / 2 ? period_ns * 2 : look_every_ns;
+    if (timed && (polled == 0 || now >= next_peek)) {
+      next_peek = now + peek_every_ns / 1000000;
+      helper_ended = peek(helper, &info) != child_running;
+      if (output < 0) period_ns = period_ns < peek_every_ns / 2 ? period_ns * 2 : peek_every_ns;
     }
     if (output >= 0 && ((polled > 0 && ready[1].revents != 0) || helper_ended)) {
       const drained d = drain(fd, out, capacity, filled);
       if (d == drained_full) return machine_id_too_long;
       if (d == drained_end) {
         output = -1;
-        period_ns = first_look_after_end_ns;
+        period_ns = first_peek_after_end_ns;
       }
     }
     if (helper_ended) return machine_id_read;
@@ -332,7 +332,7 @@ static machine_id_helper_outcome block_and_run(const char* file, const char* cha
      rule), and SIGCHLD on until it is reaped: a SIGCHLD handler of the
      caller's, run in this thread, could reap the helper at any moment of
      the call and let another process take its number for the library's
-     next look or signal to find; blocked, it runs once the call is over. */
+     next peek or signal to find; blocked, it runs once the call is over. */
   sigset_t every, saved;
   sigfillset(&every);
   if (pthread_sigmask(SIG_BLOCK, &every, &saved) != 0) {
