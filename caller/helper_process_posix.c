@@ -33,9 +33,9 @@ static int ms_until(uint64_t deadline) {
 }
 
 typedef enum child_state {
-  child_running, /* still the library's child, not ended */
-  child_ended,   /* ended and not yet reaped: its zombie keeps the pid and group id */
-  child_gone     /* reaped by someone else: nothing may be sent to that pid */
+  child_running,         /* still the library's child, not ended */
+  child_ended,           /* ended and not yet reaped: its zombie keeps the pid and group id */
+  child_reaped_elsewhere /* reaped by someone else: nothing may be sent to that pid */
 } child_state;
 
 /* The helper as the library holds it, chosen once at its start: by a
@@ -48,17 +48,18 @@ typedef enum child_state {
    Every signal below goes through holder_signal, and every waitid through
    holder_wait, which keep the one rule: never signal what the library does
    not provably hold; already reaped: send nothing.
-   - The pidfd names the helper alone for as long as it is open: a
-     signal through it cannot reach another process, and fails with ESRCH
-     once someone else has reaped the helper (then child_gone). It names
-     the helper's group even after that (Linux 6.9).
+   - The pidfd names the helper alone for as long as it is open: a signal
+     through it cannot reach another process, and fails with ESRCH once
+     someone else has reaped the helper (then child_reaped_elsewhere). It
+     names the helper's group even after that (Linux 6.9).
    - The number names the helper only while it is unreaped, as the
      library's last peek found it: SIGCHLD is blocked in this thread from
      the spawn until the reaping, so that no handler here can have reaped
      it since (another thread that reaps every child could; only the
-     pidfd is proof against that). Once it is child_gone, nothing is
-     sent or waited for by number (another process may have taken it); the
-     group's ID, only while the helper holds it (running, or a zombie). */
+     pidfd is proof against that). Once it is child_reaped_elsewhere,
+     nothing is sent or waited for by number (another process may have
+     taken it); the group's ID, only while the helper holds it (running, or
+     a zombie). */
 typedef struct holder {
   spawn_child child;
   int wait_by_number;
@@ -96,10 +97,10 @@ static int holder_signal(holder* helper, int signal, int group) {
     if (sent) return 1;
     /* ESRCH: the helper reaped elsewhere, or its group left empty. */
     const int none_there = errno == ESRCH;
-    if (none_there && !group) helper->state = child_gone;
+    if (none_there && !group) helper->state = child_reaped_elsewhere;
     if (none_there) return 0;
   }
-  if (helper->state == child_gone) return 0;
+  if (helper->state == child_reaped_elsewhere) return 0;
   return kill(group ? -helper->child.pid : helper->child.pid, signal) == 0;
 }
 
@@ -112,7 +113,7 @@ static int wait_again(holder* helper, int error) {
     helper->wait_by_number = 1;
     return 1;
   }
-  helper->state = child_gone;
+  helper->state = child_reaped_elsewhere;
   return 0;
 }
 
@@ -120,7 +121,7 @@ static int wait_again(holder* helper, int error) {
    WNOWAIT; kept in state); info says how it ended. */
 static child_state peek(holder* helper, siginfo_t* info) {
   memset(info, 0, sizeof *info);
-  while (helper->state != child_gone) {
+  while (helper->state != child_reaped_elsewhere) {
     const int error = holder_wait(helper, info, WEXITED | WNOHANG | WNOWAIT);
     if (error == 0) {
       helper->state = info->si_pid == 0 ? child_running : child_ended;
@@ -128,13 +129,13 @@ static child_state peek(holder* helper, siginfo_t* info) {
     }
     (void)wait_again(helper, error);
   }
-  return child_gone;
+  return child_reaped_elsewhere;
 }
 
 /* Reaps the ended helper, unless someone else has. */
 static void reap(holder* helper) {
   siginfo_t reaped;
-  while (helper->state != child_gone) {
+  while (helper->state != child_reaped_elsewhere) {
     const int error = holder_wait(helper, &reaped, WEXITED);
     if (error == 0 || !wait_again(helper, error)) return;
   }
@@ -187,9 +188,9 @@ static void await_killed(holder* helper, siginfo_t* info) {
 }
 
 /* Ends the helper and what it left in its group, and reaps it; how it
-   ended in info. child_gone when someone else reaped it, child_running
-   when it may not be signalled (it made itself another user's) and is left
-   as it is. */
+   ended in info. child_reaped_elsewhere when someone else reaped it,
+   child_running when it may not be signalled (it made itself another
+   user's) and is left as it is. */
 static child_state finish(holder* helper, siginfo_t* info) {
   if (peek(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
     await_killed(helper, info);
@@ -318,7 +319,7 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   close(fds[0]);
   const child_state state = finish(&helper, &info);
   release(&helper);
-  outcome.reaped_elsewhere = state == child_gone;
+  outcome.reaped_elsewhere = state == child_reaped_elsewhere;
   outcome.exited_0 = state == child_ended && info.si_code == CLD_EXITED && info.si_status == 0;
   return outcome;
 }
