@@ -20,15 +20,15 @@ typedef struct helper_name {
   int beside_module;
 } helper_name;
 
-/* Room for a path in the platform's units: exactly one of utf8 and wide is
+/* A buffer for a path in the platform's units: exactly one of utf8 and wide is
    set, holding capacity units. */
-typedef struct machine_id_path_room {
+typedef struct machine_id_path_buffer {
   char* utf8;
   wchar_t* wide;
   size_t capacity;
-} machine_id_path_room;
+} machine_id_path_buffer;
 
-/* Storage for a path in the platform's units, as machine_id_helper_room
+/* Storage for a path in the platform's units, as machine_id_helper_buffer
    gives it: 4,096 of them at least (UTF-8 bytes, or UTF-16 units). */
 typedef union machine_id_path_storage {
   char bytes[8192];
@@ -81,31 +81,31 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
    names a directory (machine_id_bad_argument unless it is shorter than
    machine_id_helper_path_limit units), else to the file of that name in the
    folder of the calling program's own executable (of the library's module
-   where helper.beside_module), built in room
+   where helper.beside_module), built in buffer
    (machine_id_bad_argument if it does not fit; machine_id_not_started when
    that folder cannot be learnt), and then returns what
    machine_id_helper_trusted says of that file. file stays as it was when
-   no file is named. helper and room are in the same units. */
-machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
+   no file is named. helper and buffer are in the same units. */
+machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_buffer buffer,
                                            helper_name* file);
 
 /* machine_id_locate in told's units: machine_id_helper_locate's status for
-   helper, looked up in room as a call's own lookup is (the same units), and
+   helper, looked up in buffer as a call's own lookup is (the same units), and
    the file it names written into told ("" when none is, or when it does
    not fit: then machine_id_bad_argument). */
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
-                                                machine_id_path_room told);
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer buffer,
+                                                machine_id_path_buffer told);
 
 /* The platform's mechanics beneath the lookup rule. */
 
-/* A room in the platform's units (UTF-8, or UTF-16 on Windows) over storage. */
-machine_id_path_room machine_id_helper_room(machine_id_path_storage* storage);
+/* A buffer in the platform's units (UTF-8, or UTF-16 on Windows) over storage. */
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage);
 
 /* Sets name to helper in the units the platform looks up and starts
    programs by: helper itself where it is in them, else (Windows: UTF-8)
-   converted into room; machine_id_bad_argument if that fails (not UTF-8, or
+   converted into buffer; machine_id_bad_argument if that fails (not UTF-8, or
    too long). */
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_room room,
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer buffer,
                                              helper_name* name);
 
 /* A path with a directory fits when it is shorter than this many units
@@ -123,13 +123,13 @@ int machine_id_helper_separates(helper_name path, size_t at);
 machine_id_status machine_id_helper_trusted(helper_name file);
 
 /* Writes the absolute path of the calling program's own executable into
-   room; its length in units, or 0 if it cannot be learnt or does not fit. */
-size_t machine_id_helper_own_path(machine_id_path_room room);
+   buffer; its length in units, or 0 if it cannot be learnt or does not fit. */
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer);
 
 /* Writes the absolute path of the module that holds the library's own code
-   (the shared object or DLL it is linked into, or the program) into room;
+   (the shared object or DLL it is linked into, or the program) into buffer;
    its length in units, or 0 if it cannot be learnt or does not fit. */
-size_t machine_id_helper_module_path(machine_id_path_room room);
+size_t machine_id_helper_module_path(machine_id_path_buffer buffer);
 
 /* Starts file (found by machine_id_helper_locate, in the platform's units)
    with exactly the two arguments, bound as machine_id_query says, stdin and

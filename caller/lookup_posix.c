@@ -15,17 +15,17 @@
 #include "spawn_setup.h"
 
 /* Links followed on the way to the helper, at most (macOS's own limit); the
-   room a lookup has, in bytes. */
-enum { most_links = 32, room_capacity = 4096 };
+   buffer a lookup has, in bytes. */
+enum { most_links = 32, buffer_capacity = 4096 };
 
-machine_id_path_room machine_id_helper_room(machine_id_path_storage* storage) {
-  const machine_id_path_room room = {storage->bytes, NULL, room_capacity};
-  return room;
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
+  const machine_id_path_buffer buffer = {storage->bytes, NULL, buffer_capacity};
+  return buffer;
 }
 
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_room room,
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer buffer,
                                              helper_name* name) {
-  (void)room; /* UTF-8 is what the system takes */
+  (void)buffer; /* UTF-8 is what the system takes */
   *name = helper;
   return machine_id_read;
 }
@@ -34,8 +34,8 @@ size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
 
 int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
 
-size_t machine_id_helper_own_path(machine_id_path_room room) {
-  return machine_id_spawn_own_executable(room.utf8, room.capacity);
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer) {
+  return machine_id_spawn_own_executable(buffer.utf8, buffer.capacity);
 }
 
 /* The rule for one entry on the way to the helper: the caller's or root's,
@@ -85,7 +85,7 @@ static machine_id_status walk(char* path, uid_t caller, size_t* link_end) {
   }
 }
 
-/* Puts in place of the link that ends at link_end in path (room for
+/* Puts in place of the link that ends at link_end in path (a buffer of
    PATH_MAX bytes) what it holds, taken from the link's own folder when it
    is relative, as the system follows it; 0 if that does not fit. */
 static int follow(char* path, size_t link_end) {
@@ -126,6 +126,6 @@ machine_id_status machine_id_locate(const char* helper, int beside_module, char*
                                     size_t capacity) {
   machine_id_path_storage storage;
   const helper_name name = {helper, NULL, beside_module != 0};
-  const machine_id_path_room told = {path, NULL, capacity};
-  return machine_id_helper_locate_into(name, machine_id_helper_room(&storage), told);
+  const machine_id_path_buffer told = {path, NULL, capacity};
+  return machine_id_helper_locate_into(name, machine_id_helper_buffer(&storage), told);
 }

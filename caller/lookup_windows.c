@@ -10,26 +10,26 @@
 
 #include "helper_process.h"
 
-/* Room for a path in UTF-16, as a lookup has (the longest the system takes
+/* The buffer for a path in UTF-16 that a lookup has (the longest the system takes
    here, with its NUL). */
 enum { wide_capacity = 4096 };
 
-machine_id_path_room machine_id_helper_room(machine_id_path_storage* storage) {
-  const machine_id_path_room room = {NULL, (wchar_t*)(void*)storage, wide_capacity};
-  return room;
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
+  const machine_id_path_buffer buffer = {NULL, (wchar_t*)(void*)storage, wide_capacity};
+  return buffer;
 }
 
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_room room,
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer buffer,
                                              helper_name* name) {
   *name = helper;
   if (helper.wide != NULL) return machine_id_read;
   /* The wide form is the one Windows starts programs by. */
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, room.wide,
-                          (int)room.capacity) <= 0) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, buffer.wide,
+                          (int)buffer.capacity) <= 0) {
     return machine_id_bad_argument; /* not UTF-8, or too long */
   }
   name->utf8 = NULL;
-  name->wide = room.wide;
+  name->wide = buffer.wide;
   return machine_id_read;
 }
 
@@ -40,10 +40,10 @@ int machine_id_helper_separates(helper_name path, size_t at) {
   return c == L'\\' || c == L'/' || (at == 1 && c == L':');
 }
 
-size_t machine_id_helper_own_path(machine_id_path_room room) {
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer) {
   /* A name cut short fills the buffer (and is not terminated on old systems). */
-  const DWORD length = GetModuleFileNameW(NULL, room.wide, (DWORD)room.capacity);
-  return length >= room.capacity ? 0 : length;
+  const DWORD length = GetModuleFileNameW(NULL, buffer.wide, (DWORD)buffer.capacity);
+  return length >= buffer.capacity ? 0 : length;
 }
 
 machine_id_status machine_id_helper_trusted(helper_name file) {
@@ -58,8 +58,8 @@ machine_id_status machine_id_locate_w(const wchar_t* helper, int beside_module, 
                                       size_t capacity) {
   machine_id_path_storage storage;
   const helper_name name = {NULL, helper, beside_module != 0};
-  const machine_id_path_room told = {NULL, path, capacity};
-  return machine_id_helper_locate_into(name, machine_id_helper_room(&storage), told);
+  const machine_id_path_buffer told = {NULL, path, capacity};
+  return machine_id_helper_locate_into(name, machine_id_helper_buffer(&storage), told);
 }
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
@@ -75,9 +75,9 @@ machine_id_status machine_id_locate(const char* helper, int beside_module, char*
   }
   const machine_id_status status =
       machine_id_locate_w(wide_helper, beside_module, wide_path, wide_capacity);
-  const int room = capacity > INT_MAX ? INT_MAX : (int)capacity;
+  const int size = capacity > INT_MAX ? INT_MAX : (int)capacity;
   if (wide_path[0] != L'\0' &&
-      WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, path, room, NULL, NULL) <= 0) {
+      WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, path, size, NULL, NULL) <= 0) {
     path[0] = '\0';
     return machine_id_bad_argument; /* does not fit */
   }

@@ -43,7 +43,7 @@ static int named(helper_name helper) {
                              : helper.wide != NULL && helper.wide[0] != L'\0';
 }
 
-machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
+machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_buffer buffer,
                                            helper_name* file) {
   size_t at = 0;
   while (unit_at(helper, at) != 0 && !machine_id_helper_separates(helper, at)) ++at;
@@ -54,35 +54,35 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
     *file = helper;
     return machine_id_read;
   }
-  const helper_name own = {room.utf8, room.wide, 0};
-  size_t folder =
-      helper.beside_module ? machine_id_helper_module_path(room) : machine_id_helper_own_path(room);
+  const helper_name own = {buffer.utf8, buffer.wide, 0};
+  size_t folder = helper.beside_module ? machine_id_helper_module_path(buffer)
+                                       : machine_id_helper_own_path(buffer);
   while (folder > 0 && !machine_id_helper_separates(own, folder - 1)) --folder;
   if (folder == 0) return machine_id_not_started;
-  const size_t name = units(helper, room.capacity);
-  if (name >= room.capacity - folder) return machine_id_bad_argument;
-  if (room.utf8 != NULL) {
-    memcpy(room.utf8 + folder, helper.utf8, name + 1);
+  const size_t name = units(helper, buffer.capacity);
+  if (name >= buffer.capacity - folder) return machine_id_bad_argument;
+  if (buffer.utf8 != NULL) {
+    memcpy(buffer.utf8 + folder, helper.utf8, name + 1);
   } else {
-    memcpy(room.wide + folder, helper.wide, (name + 1) * sizeof *room.wide);
+    memcpy(buffer.wide + folder, helper.wide, (name + 1) * sizeof *buffer.wide);
   }
   *file = own;
   return machine_id_helper_trusted(own);
 }
 
-/* Writes length units of text and a NUL into room, in room's units. */
-static void put(machine_id_path_room room, helper_name text, size_t length) {
-  if (room.utf8 != NULL) {
-    memcpy(room.utf8, text.utf8, length);
-    room.utf8[length] = '\0';
+/* Writes length units of text and a NUL into buffer, in buffer's units. */
+static void put(machine_id_path_buffer buffer, helper_name text, size_t length) {
+  if (buffer.utf8 != NULL) {
+    memcpy(buffer.utf8, text.utf8, length);
+    buffer.utf8[length] = '\0';
   } else {
-    memcpy(room.wide, text.wide, length * sizeof *room.wide);
-    room.wide[length] = L'\0';
+    memcpy(buffer.wide, text.wide, length * sizeof *buffer.wide);
+    buffer.wide[length] = L'\0';
   }
 }
 
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
-                                                machine_id_path_room told) {
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer buffer,
+                                                machine_id_path_buffer told) {
   if (told.capacity == 0 || (told.utf8 == NULL && told.wide == NULL)) {
     return machine_id_bad_argument;
   }
@@ -90,7 +90,7 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
   put(told, none, 0);
   if (!named(helper)) return machine_id_bad_argument;
   helper_name file = {NULL, NULL, 0};
-  const machine_id_status status = machine_id_helper_locate(helper, room, &file);
+  const machine_id_status status = machine_id_helper_locate(helper, buffer, &file);
   if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
   const size_t length = units(file, told.capacity);
   if (length == told.capacity) return machine_id_bad_argument;
@@ -127,9 +127,9 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
   machine_id_path_storage name_storage, file_storage;
   helper_name name = {NULL, NULL, 0}, file = {NULL, NULL, 0};
   machine_id_status status =
-      machine_id_helper_in_units(helper, machine_id_helper_room(&name_storage), &name);
+      machine_id_helper_in_units(helper, machine_id_helper_buffer(&name_storage), &name);
   if (status == machine_id_read)
-    status = machine_id_helper_locate(name, machine_id_helper_room(&file_storage), &file);
+    status = machine_id_helper_locate(name, machine_id_helper_buffer(&file_storage), &file);
   if (status != machine_id_read) return status;
   char challenge_text[12], response_text[12];
   format_decimal(pair.challenge, challenge_text);

@@ -10,7 +10,7 @@
 /* Lies in whichever module the library's code was linked into. */
 static const char anchor = 0;
 
-size_t machine_id_helper_module_path(machine_id_path_room room) {
+size_t machine_id_helper_module_path(machine_id_path_buffer buffer) {
   HMODULE module = NULL;
   /* Unchanged reference count: the module is this code's own, loaded while
      it runs, so there is nothing to release. */
@@ -18,6 +18,6 @@ size_t machine_id_helper_module_path(machine_id_path_room room) {
       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
   if (!GetModuleHandleExW(flags, (LPCWSTR)(const void*)&anchor, &module)) return 0;
   /* A name cut short fills the buffer (and is not terminated on old systems). */
-  const DWORD length = GetModuleFileNameW(module, room.wide, (DWORD)room.capacity);
-  return length >= room.capacity ? 0 : length;
+  const DWORD length = GetModuleFileNameW(module, buffer.wide, (DWORD)buffer.capacity);
+  return length >= buffer.capacity ? 0 : length;
 }
