@@ -1,18 +1,16 @@
 /* SPDX-License-Identifier: MIT
-   Linux: processor kinds as the kernel describes them in sysfs, read once
-   per process on a thread of its own, so that a file that never answers
-   holds no call past its deadline. */
+   Linux: processor kinds as the kernel describes them in sysfs, read on
+   the calling thread: no thread of the library's own runs its code once a
+   call has returned, so a module holding it may be unloaded at once. */
 
 #define _GNU_SOURCE
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "processor_kinds.h"
@@ -182,102 +180,45 @@ int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds) {
   return machine_id_kinds_read_sysfs(devices, kinds) == machine_id_kinds_known;
 }
 
-/* The system's kinds, read by a thread of their own that the calls wait
-   for, each until its own deadline. A call that has waited its whole time
-   gives up on the read for the calls after it, which take the kinds as
-   unknown until it ends; a read that failed for a reason that may pass is
-   made again by the next call. */
-typedef enum system_read { read_not_begun, read_running, read_done } system_read;
+/* File systems whose reads may wait on another process or machine, by
+   statfs's f_type: FUSE (virtiofs too), NFS, SMB (three), 9P, Ceph, AFS
+   (two), Coda, OrangeFS, GFS2, OCFS2 and Lustre. */
+static const uint32_t may_wait[] = {0x65735546u, 0x6969u,     0x517Bu,     0xFF534D42u, 0xFE534D42u,
+                                    0x01021997u, 0x00C36400u, 0x5346414Fu, 0x6B414653u, 0x73757245u,
+                                    0x13661366u, 0x01161970u, 0x7461636Fu, 0x0BD00BD0u};
 
-static struct {
-  pthread_mutex_t lock;
-  pthread_cond_t ended;
-  system_read state;
-  int given_up;
-  machine_id_kinds kinds;
-} shared_read = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, read_not_begun, 0, {0}};
+static const char system_devices[] = "/sys/devices";
 
-static const machine_id_kinds unknown_kinds = {0};
-static pthread_once_t clock_once = PTHREAD_ONCE_INIT;
-static clockid_t wait_clock = CLOCK_REALTIME;
-
-/* The calls' deadlines are on the monotonic clock: so is the wait, where
-   the C library lets it be (else the static condition, on the real-time
-   clock, stays). */
-static void set_wait_clock(void) {
-  pthread_condattr_t attributes;
-  if (pthread_condattr_init(&attributes) != 0) return;
-  if (pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
-      pthread_cond_init(&shared_read.ended, &attributes) == 0) {
-    wait_clock = CLOCK_MONOTONIC;
+/* The system's kinds, read here; unknown where the tree lies on a file
+   system whose reads may wait, so that no read holds a call. */
+static machine_id_kinds_read read_system(machine_id_kinds* kinds) {
+  kinds->count = 0;
+  struct statfs where;
+  if (statfs(system_devices, &where) != 0) {
+    return may_pass(errno) ? machine_id_kinds_again : machine_id_kinds_unknown;
   }
-  pthread_condattr_destroy(&attributes);
+  for (size_t i = 0; i < sizeof may_wait / sizeof may_wait[0]; ++i) {
+    if ((uint32_t)where.f_type == may_wait[i]) return machine_id_kinds_unknown;
+  }
+  return machine_id_kinds_read_sysfs(system_devices, kinds);
 }
 
-static void* read_system(void* unused) {
-  (void)unused;
-  machine_id_kinds kinds;
-  const machine_id_kinds_read got = machine_id_kinds_read_sysfs("/sys/devices", &kinds);
-  pthread_mutex_lock(&shared_read.lock);
-  shared_read.kinds = kinds;
-  shared_read.state = got == machine_id_kinds_again ? read_not_begun : read_done;
-  shared_read.given_up = 0;
-  pthread_cond_broadcast(&shared_read.ended);
-  pthread_mutex_unlock(&shared_read.lock);
-  return NULL;
-}
+/* The first read that did not fail for a passing reason, kept: taken by
+   a compare-and-swap and published by a release store, with no lock for
+   a fork to leave held (a child forked while kept_state is keeping reads
+   for itself on every call). */
+enum { none_kept, keeping, kept };
+static int kept_state = none_kept;
+static machine_id_kinds kept_kinds;
 
-/* Starts the read on a thread of its own, detached, with every signal
-   blocked so that none of the caller's handlers runs there; 0 if it
-   cannot. Called with the lock held. */
-static int begin_read(void) {
-  sigset_t every, saved;
-  sigfillset(&every);
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return 0;
-  pthread_t reader;
-  int begun = 0;
-  if (pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-      pthread_sigmask(SIG_BLOCK, &every, &saved) == 0) {
-    begun = pthread_create(&reader, &attributes, read_system, NULL) == 0;
-    pthread_sigmask(SIG_SETMASK, &saved, NULL);
+const machine_id_kinds* machine_id_kinds_of_system_in(machine_id_kinds* room) {
+  if (__atomic_load_n(&kept_state, __ATOMIC_ACQUIRE) == kept) return &kept_kinds;
+  if (read_system(room) == machine_id_kinds_again) return room;
+  int expected = none_kept;
+  if (__atomic_compare_exchange_n(&kept_state, &expected, keeping, 0, __ATOMIC_ACQUIRE,
+                                  __ATOMIC_RELAXED)) {
+    kept_kinds = *room;
+    __atomic_store_n(&kept_state, kept, __ATOMIC_RELEASE);
   }
-  pthread_attr_destroy(&attributes);
-  if (begun) shared_read.state = read_running;
-  return begun;
-}
-
-/* deadline_ms as a time on the wait's clock. */
-static struct timespec wait_until(uint64_t deadline_ms) {
-  struct timespec now, at;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t now_ms = (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
-  const uint64_t left = deadline_ms > now_ms ? deadline_ms - now_ms : 0;
-  clock_gettime(wait_clock, &at);
-  const uint64_t ns = (uint64_t)at.tv_nsec + (left % 1000u) * 1000000u;
-  at.tv_sec += (time_t)(left / 1000u + ns / 1000000000u);
-  at.tv_nsec = (long)(ns % 1000000000u);
-  return at;
-}
-
-const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t deadline_ms) {
-  (void)pthread_once(&clock_once, set_wait_clock);
-  pthread_mutex_lock(&shared_read.lock);
-  /* No thread to read them (none can be made now): unknown for this call. */
-  if (shared_read.state == read_not_begun && !begin_read()) {
-    pthread_mutex_unlock(&shared_read.lock);
-    return &unknown_kinds;
-  }
-  int waited_out = 0;
-  const struct timespec until =
-      shared_read.state == read_done ? (struct timespec){0, 0} : wait_until(deadline_ms);
-  while (shared_read.state == read_running && !shared_read.given_up && !waited_out) {
-    waited_out = pthread_cond_timedwait(&shared_read.ended, &shared_read.lock, &until) != 0;
-  }
-  if (shared_read.state == read_running && waited_out) shared_read.given_up = 1;
-  const machine_id_kinds* kinds = shared_read.state == read_done ? &shared_read.kinds
-                                  : waited_out                   ? NULL
-                                                                 : &unknown_kinds;
-  pthread_mutex_unlock(&shared_read.lock);
-  return kinds;
+  return room;
 }
