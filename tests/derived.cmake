@@ -155,5 +155,20 @@ else()
   target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
 
+  # Hosts a guest must not harm, each in a process of its own: the seam in
+  # front of open exported, so that a plug-in's calls bind to it too, and
+  # dlopen wrapped to refuse a load.
+  add_executable(hostile-hosts-test library/hostile_hosts_test.cpp support/held_sysfs.c)
+  target_include_directories(hostile-hosts-test PRIVATE support)
+  target_link_libraries(hostile-hosts-test PRIVATE
+    machine_id_derived GTest::gtest_main ${CMAKE_DL_LIBS})
+  target_link_options(hostile-hosts-test PRIVATE LINKER:--wrap=dlopen
+    LINKER:--export-dynamic-symbol=open LINKER:--export-dynamic-symbol=open64)
+  target_compile_definitions(hostile-hosts-test PRIVATE
+    "PROBE=\"$<TARGET_FILE:probe-helper>\"" "PLUGIN=\"$<TARGET_FILE:plugin-static>\""
+    "NETTLE=\"${MACHINE_ID_NETTLE}\"")
+  add_dependencies(hostile-hosts-test plugin-static probe-helper)
+  gtest_discover_tests(hostile-hosts-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
   add_derived_kit_test("-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
 endif()
