@@ -117,6 +117,30 @@ else()
   machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
     "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
     "-DNETTLE=${MACHINE_ID_NETTLE}")
+  # Linux's HMAC over a stand-in Nettle, explicit_bzero wrapped to note the wipes.
+  add_executable(hmac-wipe-test unit/hmac_wipe_test.c "${PROJECT_SOURCE_DIR}/caller/crypto_linux.c")
+  target_include_directories(hmac-wipe-test PRIVATE
+    "${PROJECT_SOURCE_DIR}/caller" "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+  target_link_options(hmac-wipe-test PRIVATE LINKER:--wrap=explicit_bzero)
+  add_test(NAME derived.hmac-wipes-the-contexts COMMAND hmac-wipe-test)
+
+  # A stand-in libnettle.so.8 lacking each of the four names in turn.
+  if(MACHINE_ID_NETTLE STREQUAL "loaded")
+    set(standins "")
+    foreach(lacks sha256 set_key update digest)
+      add_library(standin-nettle-${lacks} SHARED support/standin_nettle.c)
+      target_include_directories(standin-nettle-${lacks} PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+      target_compile_definitions(standin-nettle-${lacks} PRIVATE LACKS=LACKS_${lacks})
+      set_target_properties(standin-nettle-${lacks} PROPERTIES OUTPUT_NAME nettle
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/standin-nettle-${lacks}"
+        SUFFIX ".so.8" NO_SONAME ON)
+      list(APPEND standins "$<TARGET_FILE_DIR:standin-nettle-${lacks}>")
+    endforeach()
+    list(JOIN standins "," standins)
+    machine_id_script_test(derived.incomplete-nettle scripts/check-incomplete-nettle.cmake
+      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
+      "-DSTANDINS=${standins}")
+  endif()
 
   add_executable(derived-test library/derived_test.cpp)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
@@ -140,6 +164,9 @@ else()
       target_link_libraries(${test}-${nettle} PRIVATE
         machine_id_derived "${MACHINE_ID_NETTLE_ARCHIVE}" ${CMAKE_DL_LIBS})
       target_link_options(${test}-${nettle} PRIVATE -pthread)
+      if(test STREQUAL "derived-loading-test")
+        target_link_options(${test}-${nettle} PRIVATE LINKER:--wrap=dlopen)
+      endif()
     endforeach()
     add_test(NAME derived.hmac-vectors.nettle-${nettle} COMMAND hmac-vectors-${nettle})
     add_test(NAME derived.loads-crypto-on-first-use.nettle-${nettle}
