@@ -196,10 +196,11 @@ set_tests_properties(symbols.unprefixed-named PROPERTIES
 
 # The fresh challenge alone, built with fixed keys: one whose band is
 # [-2^16, 2^16), one whose band ends at the 32-bit edges, one whose band
-# is set by the challenge the formula adds last, and one whose band meets
-# both bounds with equality. Compiled once for each key header: no one
-# target of the library's can serve them.
-foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
+# is set by the challenge the formula adds last, one whose band meets
+# both bounds with equality, and one whose next band misses a bound by one.
+# Compiled once for each key header: no one target of the library's can
+# serve them.
+foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29 brink:14)
   string(REPLACE ":" ";" key "${key}")
   list(GET key 0 name)
   list(GET key 1 band)
