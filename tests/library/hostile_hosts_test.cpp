@@ -122,8 +122,9 @@ std::string mount_over_sysfs(const fs::path& tree) {
 }
 
 // The sysfs a row needs: the machine's own, or a fake of one or two kinds
-// over this machine's processors, the two in a cpuset without processor 0.
-enum class machine { own, one_kind, two_kinds };
+// over this machine's processors, the two in a cpuset without processor 0
+// or not.
+enum class machine { own, one_kind, two_kinds, two_kinds_unconfined };
 
 // A cpuset (cgroup v1) of processors 1 to count - 1, made for one row.
 struct cpuset {
@@ -253,6 +254,17 @@ std::string keeps_a_long_call_from_a_short_calls_luck(int) {
   return seen == "1 2" ? "" : "the long call's helper ran on " + seen + ", not where its caller is";
 }
 
+// A /sys/devices on FUSE whose reads would hang: the kinds unknown, the
+// helper on the lowest processor alone, at once.
+std::string takes_kinds_on_fuse_as_unknown(int) {
+  held_sysfs_hold();
+  held_sysfs_on_fuse();
+  char out[4096];
+  const std::string seen = probe_processors(machine_id_query(PROBE, out, sizeof out, 3000), out);
+  held_sysfs_release();
+  return seen == "0" ? "" : "the helper ran on " + seen + ", not on processor 0 alone";
+}
+
 // A first derivation whose Nettle load is refused for want of memory fails;
 // the next loads it and derives.
 std::string derives_again_after_a_refused_crypto_load(int) {
@@ -277,6 +289,8 @@ const host hosts[] = {
      binds_each_helper_to_one_kind},
     {"a short call beside a long one", machine::one_kind,
      keeps_a_long_call_from_a_short_calls_luck},
+    {"a /sys/devices on FUSE whose reads would hang", machine::two_kinds_unconfined,
+     takes_kinds_on_fuse_as_unknown},
     {"a crypto load refused for want of memory", machine::own,
      derives_again_after_a_refused_crypto_load},
 };
@@ -298,7 +312,7 @@ TEST_P(hostile, host_is_never_harmed_and_gets_its_identifier) {
   char pattern[] = "/tmp/hostile-hosts-XXXXXX";
   const fs::path tree = mkdtemp(pattern);
   if (h.processors != machine::own) {
-    fake_sysfs(tree, count, h.processors == machine::two_kinds ? count / 2 : count);
+    fake_sysfs(tree, count, h.processors == machine::one_kind ? count : count / 2);
   }
   const cpuset confined(h.processors == machine::two_kinds ? count : 0);
   int report[2];
@@ -337,8 +351,9 @@ TEST_P(hostile, host_is_never_harmed_and_gets_its_identifier) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == row_skipped) GTEST_SKIP() << why;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << h.name << ": "
-      << (WIFSIGNALED(status) ? "the host died by signal " + std::to_string(WTERMSIG(status))
-                              : why);
+      << (WIFSIGNALED(status) && why.empty()
+              ? "the host died by signal " + std::to_string(WTERMSIG(status))
+              : why);
 }
 
 INSTANTIATE_TEST_SUITE_P(hosts, hostile, testing::ValuesIn(hosts),

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
-   The held /sys/devices of held_sysfs.h: open and open64 of the program's
-   own, which go to the kernel by openat. */
+   The held /sys/devices of held_sysfs.h: open, open64, statfs and statfs64
+   of the program's own, which go to the kernel by system calls. */
 
 #define _GNU_SOURCE
 
@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <string.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 static pid_t holding; /* the process that holds; 0 while none does */
 static pid_t reader;  /* the thread held; 0 while none is */
 static int released = 1;
+static int on_fuse;
 
 void held_sysfs_hold(void) {
   __atomic_store_n(&reader, 0, __ATOMIC_SEQ_CST);
@@ -74,4 +76,22 @@ int open64(const char* path, int flags, ...) {
   const int fd = open_file(path, flags, rest);
   va_end(rest);
   return fd;
+}
+
+void held_sysfs_on_fuse(void) { __atomic_store_n(&on_fuse, 1, __ATOMIC_SEQ_CST); }
+
+/* FUSE's f_type, as the kernel gives it. */
+enum { fuse_magic = 0x65735546 };
+
+int statfs(const char* path, struct statfs* where) {
+  const int got = (int)syscall(SYS_statfs, path, where);
+  if (got == 0 && __atomic_load_n(&on_fuse, __ATOMIC_SEQ_CST) &&
+      strncmp(path, "/sys/devices", 12) == 0) {
+    where->f_type = fuse_magic;
+  }
+  return got;
+}
+
+int statfs64(const char* path, struct statfs64* where) {
+  return statfs(path, (struct statfs*)where);
 }

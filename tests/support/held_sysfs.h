@@ -3,7 +3,8 @@
    program so that a plug-in's calls bind to it too): while held, the first
    thread of the holding process to open a file under /sys/devices waits
    there until released, as a processor file that answers slowly holds
-   whoever reads it. Every other open goes straight to the kernel. */
+   whoever reads it; and statfs of /sys/devices may say FUSE. Every other
+   call goes straight to the kernel. */
 #ifndef MACHINE_ID_TESTS_HELD_SYSFS_H
 #define MACHINE_ID_TESTS_HELD_SYSFS_H
 
@@ -20,6 +21,9 @@ int held_sysfs_wait_for_reader(unsigned timeout_ms);
 
 /* Lets the held reader, and every later one, go on. */
 void held_sysfs_release(void);
+
+/* From now on statfs says /sys/devices lies on FUSE. */
+void held_sysfs_on_fuse(void);
 
 #ifdef __cplusplus
 }
