@@ -138,19 +138,11 @@ typedef struct child_binding {
   int groups;
 } child_binding;
 
-/* What the caller's job confines it to, which alone the rule reads: its
-   affinity limit, held in processor group 0; every processor where there
-   is none. */
+/* What the caller's job confines it to, which alone the rule reads. */
 static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
   (void)context;
   (void)own;
-  memset(confined->bits, 0xff, sizeof confined->bits);
-  JOBOBJECT_BASIC_LIMIT_INFORMATION job;
-  if (QueryInformationJobObject(NULL, JobObjectBasicLimitInformation, &job, sizeof job, NULL) &&
-      (job.LimitFlags & JOB_OBJECT_LIMIT_AFFINITY) != 0 && job.Affinity != 0) {
-    memset(confined->bits, 0, sizeof confined->bits);
-    confined->bits[0] = job.Affinity;
-  }
+  machine_id_job_confinement(confined);
   return 1;
 }
 

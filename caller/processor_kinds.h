@@ -31,6 +31,11 @@ typedef struct machine_id_kinds {
    the process and kept; the platform's file, which tests replace. */
 const machine_id_kinds* machine_id_kinds_of_system(void);
 
+/* Windows: what the caller's job confines it to, its affinity limit, held
+   in processor group 0; every processor where there is none. The
+   platform's file, which tests replace. */
+void machine_id_job_confinement(machine_id_cpu_set* confined);
+
 /* Linux: the system's kinds, read on the calling thread into room, or the
    first read of the process that did not fail for a reason that may pass
    (no descriptor or memory left), kept; unknown where /sys/devices lies
