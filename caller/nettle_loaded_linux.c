@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include "kept_once.h"
 #include "nettle_hmac.h"
 
 /* The library's name of its ABI since Nettle 3.6. */
@@ -40,25 +41,16 @@ static void* open_nettle(machine_id_nettle_hmac* functions) {
   return library;
 }
 
-/* The first load that succeeded, kept with the library open for good: taken
-   by a compare-and-swap and published by a release store, with no lock for
-   a fork to leave held (a child forked while kept_state is keeping loads
-   for itself on every derivation). */
-enum { none_kept, keeping, kept };
-static int kept_state = none_kept;
+/* The first load that succeeded, kept with the library open for good. */
+static int kept_state;
 static machine_id_nettle_hmac kept_functions;
 
 const machine_id_nettle_hmac* machine_id_nettle(machine_id_nettle_hmac* room) {
-  if (__atomic_load_n(&kept_state, __ATOMIC_ACQUIRE) == kept) return &kept_functions;
+  const machine_id_nettle_hmac* kept = machine_id_kept(&kept_state, &kept_functions);
+  if (kept != NULL) return kept;
   void* library = open_nettle(room);
   if (library == NULL) return NULL;
-  int expected = none_kept;
-  if (__atomic_compare_exchange_n(&kept_state, &expected, keeping, 0, __ATOMIC_ACQUIRE,
-                                  __ATOMIC_RELAXED)) {
-    kept_functions = *room;
-    __atomic_store_n(&kept_state, kept, __ATOMIC_RELEASE);
-  } else {
-    dlclose(library); /* another call's load keeps it open */
-  }
+  /* Where another call kept its load, that one keeps Nettle open. */
+  if (!machine_id_keep(&kept_state, &kept_functions, room, sizeof *room)) dlclose(library);
   return room;
 }

@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "kept_once.h"
 #include "processor_kinds.h"
 
 /* A read of the sysfs tree under devices: broken once a file was there but
@@ -203,22 +204,15 @@ static machine_id_kinds_read read_system(machine_id_kinds* kinds) {
   return machine_id_kinds_read_sysfs(system_devices, kinds);
 }
 
-/* The first read that did not fail for a passing reason, kept: taken by
-   a compare-and-swap and published by a release store, with no lock for
-   a fork to leave held (a child forked while kept_state is keeping reads
-   for itself on every call). */
-enum { none_kept, keeping, kept };
-static int kept_state = none_kept;
+/* The first read that did not fail for a passing reason, kept. */
+static int kept_state;
 static machine_id_kinds kept_kinds;
 
 const machine_id_kinds* machine_id_kinds_of_system_in(machine_id_kinds* room) {
-  if (__atomic_load_n(&kept_state, __ATOMIC_ACQUIRE) == kept) return &kept_kinds;
-  if (read_system(room) == machine_id_kinds_again) return room;
-  int expected = none_kept;
-  if (__atomic_compare_exchange_n(&kept_state, &expected, keeping, 0, __ATOMIC_ACQUIRE,
-                                  __ATOMIC_RELAXED)) {
-    kept_kinds = *room;
-    __atomic_store_n(&kept_state, kept, __ATOMIC_RELEASE);
+  const machine_id_kinds* kinds = machine_id_kept(&kept_state, &kept_kinds);
+  if (kinds != NULL) return kinds;
+  if (read_system(room) != machine_id_kinds_again) {
+    (void)machine_id_keep(&kept_state, &kept_kinds, room, sizeof *room);
   }
   return room;
 }

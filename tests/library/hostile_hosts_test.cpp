@@ -185,17 +185,32 @@ std::string unloads_a_plugin_at_once(int) {
              : "the call returned " + std::to_string(status);
 }
 
+// A call of the probe on a thread of its own, its read of the processor
+// files held (held: it got there) until this ends.
+struct held_call {
+  std::thread thread;
+  bool held;
+  explicit held_call(uint32_t timeout_ms) {
+    held_sysfs_hold();
+    thread = std::thread([timeout_ms] {
+      char out[4096];
+      (void)machine_id_query(PROBE, out, sizeof out, timeout_ms);
+    });
+    held = held_sysfs_wait_for_reader(10000);
+  }
+  ~held_call() {
+    held_sysfs_release();
+    thread.join();
+  }
+};
+
 // Forks while another thread's first call is held reading the processor
 // files: the child's own call reads the helper, in time.
 std::string forks_during_a_first_call(int) {
-  held_sysfs_hold();
-  std::thread first([] {
-    char out[4096];
-    (void)machine_id_query(PROBE, out, sizeof out, 20000);
-  });
+  const held_call first(20000);
+  if (!first.held) return "the first call read no processor file";
   std::string failure;
-  if (!held_sysfs_wait_for_reader(10000)) failure = "the first call read no processor file";
-  const pid_t child = failure.empty() ? fork() : -1;
+  const pid_t child = fork();
   if (child == 0) {
     char out[4096];
     _exit(machine_id_query(PROBE, out, sizeof out, 3000));
@@ -206,8 +221,6 @@ std::string forks_during_a_first_call(int) {
     failure = "the fork's child's call returned " +
               (WIFEXITED(status) ? std::to_string(WEXITSTATUS(status)) : "by a signal");
   }
-  held_sysfs_release();
-  first.join();
   return failure;
 }
 
@@ -217,18 +230,15 @@ std::string forks_during_a_first_call(int) {
 // identifier of the process.
 std::string binds_each_helper_to_one_kind(int count) {
   const int split = count / 2;
-  held_sysfs_hold();
-  std::thread first([] {
-    char out[4096];
-    (void)machine_id_query(PROBE, out, sizeof out, 100);
-  });
-  if (!held_sysfs_wait_for_reader(10000)) return "the first call read no processor file";
-  usleep(300 * 1000);  // past the first call's timeout
-  bind_to({count - 1});
   char out[4096];
-  const std::string beside = probe_processors(machine_id_query(PROBE, out, sizeof out, 5000), out);
-  held_sysfs_release();
-  first.join();
+  std::string beside;
+  {
+    const held_call first(100);
+    if (!first.held) return "the first call read no processor file";
+    usleep(300 * 1000);  // past the first call's timeout
+    bind_to({count - 1});
+    beside = probe_processors(machine_id_query(PROBE, out, sizeof out, 5000), out);
+  }
   const std::string after = probe_processors(machine_id_query(PROBE, out, sizeof out, 5000), out);
   const std::string expected = listed(1, split - 1);
   if (beside != expected) return "beside the held call on " + beside + ", not " + expected;
@@ -239,18 +249,12 @@ std::string binds_each_helper_to_one_kind(int count) {
 // A long call beside a short one that gave up on the held processor files:
 // the long one's helper is unbound, as on every machine of one kind.
 std::string keeps_a_long_call_from_a_short_calls_luck(int) {
-  held_sysfs_hold();
-  std::thread short_call([] {
-    char out[4096];
-    (void)machine_id_query(PROBE, out, sizeof out, 100);
-  });
-  if (!held_sysfs_wait_for_reader(10000)) return "the short call read no processor file";
+  const held_call short_call(100);
+  if (!short_call.held) return "the short call read no processor file";
   usleep(300 * 1000);  // past the short call's timeout
   bind_to({1, 2});
   char out[4096];
   const std::string seen = probe_processors(machine_id_query(PROBE, out, sizeof out, 5000), out);
-  held_sysfs_release();
-  short_call.join();
   return seen == "1 2" ? "" : "the long call's helper ran on " + seen + ", not where its caller is";
 }
 

@@ -70,13 +70,7 @@ int open(const char* path, int flags, ...) {
   return fd;
 }
 
-int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = open_file(path, flags, rest);
-  va_end(rest);
-  return fd;
-}
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 void held_sysfs_on_fuse(void) { __atomic_store_n(&on_fuse, 1, __ATOMIC_SEQ_CST); }
 
