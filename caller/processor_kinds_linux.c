@@ -48,24 +48,22 @@ static int read_text(sysfs* tree, const char* name, char* text, size_t capacity)
     if (errno != ENOENT && errno != ENOTDIR) failed(tree, errno);
     return 0;
   }
+  /* One read: a regular file on a local file system gives less than asked
+     only at its end, and one that fills the room is longer than any the
+     kernel writes. */
   struct stat status;
-  size_t filled = 0;
-  int whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (!whole) failed(tree, 0);
-  while (whole) {
-    const ssize_t got = read(fd, text + filled, capacity - 1 - filled);
-    if (got < 0 && errno == EINTR) continue;
+  ssize_t got = 0;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    failed(tree, 0);
+  } else {
+    do got = read(fd, text, capacity - 1);
+    while (got < 0 && errno == EINTR);
     if (got < 0) failed(tree, errno);
-    if (got <= 0) {
-      whole = got == 0;
-      break;
-    }
-    filled += (size_t)got;
-    if (filled == capacity - 1) whole = 0; /* longer than any the kernel writes */
   }
   close(fd);
+  const size_t filled = got > 0 ? (size_t)got : 0;
   text[filled] = '\0';
-  return whole && filled > 0;
+  return filled > 0 && filled < capacity - 1;
 }
 
 static int read_number(const char** at, uint32_t* value) {
