@@ -22,8 +22,8 @@ typedef struct machine_id_cpu_set {
    told apart. */
 typedef struct machine_id_kinds {
   uint32_t count;
-  uint32_t core_type[machine_id_kinds_most]; /* 0 where the system names none */
-  uint64_t cache_size[machine_id_kinds_most];
+  uint32_t core_type[machine_id_kinds_most];  /* 0 where the system names none */
+  uint64_t cache_size[machine_id_kinds_most]; /* 0: none, or one every processor shares */
   machine_id_cpu_set cpus[machine_id_kinds_most];
 } machine_id_kinds;
 

@@ -118,6 +118,14 @@ static int has(const machine_id_cpu_set* set, uint32_t cpu) {
   return (set->bits[cpu / 64u] >> (cpu % 64u)) & 1u;
 }
 
+/* Whether set holds every processor of all. */
+static int holds_all(const machine_id_cpu_set* set, const machine_id_cpu_set* all) {
+  for (uint32_t word = 0; word < machine_id_cpu_words; ++word) {
+    if ((all->bits[word] & ~set->bits[word]) != 0) return 0;
+  }
+  return 1;
+}
+
 /* Adds processor cpu and every online one that shares its last-level
    cache, not yet done, to kinds; 0 past the most kinds. */
 static int add_cache_of(sysfs* tree, uint32_t cpu, const machine_id_cpu_set* online,
@@ -128,7 +136,9 @@ static int add_cache_of(sysfs* tree, uint32_t cpu, const machine_id_cpu_set* onl
   uint64_t size = 0;
   machine_id_cpu_set shared;
   memset(&shared, 0, sizeof shared);
-  if (read_list(tree, name, &shared)) {
+  /* One cache that every online processor shares tells no kinds apart by
+     its size: that is not read. */
+  if (read_list(tree, name, &shared) && !holds_all(&shared, online)) {
     snprintf(name, sizeof name, "system/cpu/cpu%u/cache/index3/size", (unsigned)cpu);
     size = read_size(tree, name);
   }

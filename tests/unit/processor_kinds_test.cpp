@@ -287,12 +287,14 @@ TEST(binding, past_the_most_kinds_is_unknown) {
 namespace {
 
 // A file of the tree that is there but is no regular file (a FIFO, which
-// would block the read, or a folder) leaves the kinds unknown, at once.
+// would block the read, or a folder) leaves the kinds unknown, at once. The
+// tree is one whose every file is read: two core types, and a last-level
+// cache that not every processor shares, whose size tells kinds apart.
 class not_regular : public testing::TestWithParam<const char*> {};
 
 TEST_P(not_regular, leaves_the_kinds_unknown_without_blocking) {
   scratch tree;
-  const fs::path root = sysfs_of(topologies[1], tree.path);
+  const fs::path root = sysfs_of(topologies[2], tree.path);
   const fs::path file = root / GetParam();
   ASSERT_TRUE(fs::remove(file)) << file;
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
