@@ -89,8 +89,9 @@ typedef enum machine_id_kinds_read {
 
 /* Linux: the kinds the kernel describes under devices (/sys/devices): the
    hybrid core types' cpu_core/cpus and cpu_atom/cpus, and each online
-   processor's cache/index3, read without blocking from regular files alone;
-   count 0 unless known. */
+   processor's cache/index3 (its size only where not every online processor
+   shares it), read without blocking from regular files alone, each file in
+   one read; count 0 unless known. */
 machine_id_kinds_read machine_id_kinds_read_sysfs(const char* devices, machine_id_kinds* kinds);
 
 /* As machine_id_kinds_read_sysfs: 1 when known, else 0. */
