@@ -259,8 +259,8 @@ static pid_t start_child(child_plan* plan, int* watch) {
 
 machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch) {
   *watch = -1;
-  const machine_id_kinds* kinds = machine_id_kinds_of_system_by(request->deadline_ms);
-  if (kinds == NULL) return machine_id_timed_out;
+  machine_id_kinds room;
+  const machine_id_kinds* kinds = machine_id_kinds_of_system_in(&room);
   child_plan plan = {request, kinds, 0};
   *pid = start_child(&plan, watch);
   if (*pid < 0) return machine_id_not_started;
