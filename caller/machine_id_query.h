@@ -16,10 +16,9 @@
    sent before or during it acts at the thread's next cancellation point
    after the call, which has ended everything it started. Only the draw of
    a fresh challenge, before anything is started (the keyed calls and
-   machine_id_key_fresh_challenge), may be a cancellation point. A call leaves errno as it found it on every status
-   but machine_id_no_random. A call ends by its helper or its deadline: a
-   wait cut short by a signal, or failing for a moment (the system short
-   of memory), is made again. */
+   machine_id_key_fresh_challenge), may be a cancellation point. A call leaves errno as it found it
+   on every status but machine_id_no_random. A call ends by its helper or its deadline: a wait cut
+   short by a signal, or failing for a moment (the system short of memory), is made again. */
 
 #include <stddef.h>
 #include <stdint.h>

@@ -13,7 +13,7 @@
 #include <wchar.h>
 #include <windows.h>
 
-#include "machine_id_query.h"
+#include "machine_id_caller.h"
 #include "processor_kinds.h"
 #include "self_check.h"
 

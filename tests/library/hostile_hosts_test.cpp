@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "held_sysfs.h"
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 #include "processor_binding.h"
 
