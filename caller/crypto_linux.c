@@ -21,7 +21,8 @@ typedef union context {
 
 int machine_id_hmac_sha256(const void* key, size_t key_size, const void* message,
                            size_t message_size, unsigned char mac[32]) {
-  const machine_id_nettle_hmac* nettle = machine_id_nettle();
+  machine_id_nettle_hmac room;
+  const machine_id_nettle_hmac* nettle = machine_id_nettle(&room);
   if (nettle == NULL || nettle->sha256->context_size > context_room ||
       nettle->sha256->digest_size != 32u) {
     return 0;

@@ -118,18 +118,6 @@ static HANDLE kill_on_close_job(void) {
   return NULL;
 }
 
-/* What the caller's job confines it to: its affinity limit, held in
-   processor group 0; every processor where there is none. */
-static void job_confinement(machine_id_cpu_set* confined) {
-  memset(confined->bits, 0xff, sizeof confined->bits);
-  JOBOBJECT_BASIC_LIMIT_INFORMATION job;
-  if (QueryInformationJobObject(NULL, JobObjectBasicLimitInformation, &job, sizeof job, NULL) &&
-      (job.LimitFlags & JOB_OBJECT_LIMIT_AFFINITY) != 0 && job.Affinity != 0) {
-    memset(confined->bits, 0, sizeof confined->bits);
-    confined->bits[0] = job.Affinity;
-  }
-}
-
 /* The suspended child to bind, and whether the system has more than one
    processor group, where a thread is bound within one group. */
 typedef struct child_binding {
@@ -137,24 +125,11 @@ typedef struct child_binding {
   int groups;
 } child_binding;
 
-/* The calling thread's processors (its group's, on a system of several
-   groups), and its job's confinement. */
+/* What the caller's job confines it to, which alone the rule reads. */
 static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
-  const child_binding* child = context;
-  memset(own->bits, 0, sizeof own->bits);
-  job_confinement(confined);
-  if (child->groups) {
-    GROUP_AFFINITY current;
-    if (!GetThreadGroupAffinity(GetCurrentThread(), &current) ||
-        current.Group >= machine_id_cpu_words) {
-      return 0;
-    }
-    own->bits[current.Group] = current.Mask;
-    return 1;
-  }
-  DWORD_PTR allowed = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system)) return 0;
-  own->bits[0] = allowed;
+  (void)context;
+  (void)own;
+  machine_id_job_confinement(confined);
   return 1;
 }
 

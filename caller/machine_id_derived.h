@@ -6,13 +6,16 @@
    program sends to its server in place of the raw text. HMAC-SHA256 keyed by
    the identifier's bytes as the helper wrote them, over the application's
    id, as 64 lower-case hex digits, computed by the system's own crypto (CNG
-   on Windows, CommonCrypto on macOS, GNU Nettle on Linux: its code linked
-   in, or with MACHINE_ID_NETTLE=loaded libnettle.so.8 loaded by the first
-   derivation; no crypto library is loaded before one). The raw identifier
-   never leaves the call, and every buffer of the library's that held it is
-   wiped on every path; the system's crypto may keep copies of the key in
-   memory of its own, which no caller can clear (CNG under Wine keeps one in
-   its heap). Link machine_id_derived, which brings machine_id_query. */
+   on Windows, CommonCrypto on macOS, GNU Nettle on Linux: by default
+   libnettle.so.8 loaded by the first derivation, and no crypto library
+   before one; its code linked in only with MACHINE_ID_NETTLE=linked). On
+   Linux a derivation that could not load Nettle, for whatever reason (the
+   library missing or lacking a function, or no memory or descriptor left),
+   returns machine_id_crypto_failed, and the next one loads it again. The
+   raw identifier never leaves the call, and every buffer of the library's
+   that held it is wiped on every path; the system's crypto may keep copies
+   of the key in memory of its own, which no caller can clear (CNG under
+   Wine keeps one in its heap). Link machine_id_derived, which brings machine_id_query. */
 
 #include "machine_id_query.h"
 

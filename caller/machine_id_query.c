@@ -179,7 +179,8 @@ const char* machine_id_status_text(machine_id_status status) {
     case machine_id_bad_argument:
       return "bad argument: no helper or buffer, or a path that is not UTF-8 or does not fit";
     case machine_id_crypto_failed:
-      return "the system's crypto failed: no identifier derived";
+      return "the system's crypto failed: no identifier derived (on Linux: Nettle could not be "
+             "loaded, which the next derivation tries again)";
     case machine_id_bad_key:
       return "bad key: none given, or one whose constants or band the library refuses";
     case machine_id_untrusted:

@@ -3,23 +3,22 @@
 #define MACHINE_ID_QUERY_H
 
 /* The calling program's way to the helpers: start one with a fresh
-   challenge and its response, on processor 0's kind of core, and read what it
+   challenge and its response, on one kind of core, and read what it
    writes. C99 or C++; Windows and POSIX. Every function may be called from
-   several threads at once; on Linux a call needs at most 40 KB of the
-   calling thread's stack (the helper's child runs on a mapping of its own
-   until it starts the helper).
+   several threads at once, and in a fork's child whatever the parent's
+   threads were doing; on Linux a call needs at most 40 KB of the calling
+   thread's stack (the helper's child runs on a mapping of its own until it
+   starts the helper).
 
    On POSIX a call holds a child from the helper's start to its reaping and,
    as posix_spawn, is no cancellation point there: cancellation is held off
    for that span (the thread's state given back after it), so a cancel
    sent before or during it acts at the thread's next cancellation point
    after the call, which has ended everything it started. Only the draw of
-   a fresh challenge, before anything is started (machine_id_query,
-   machine_id_query_beside_module, machine_id_fresh_challenge), may be a
-   cancellation point. A call leaves errno as it found it on every status
-   but machine_id_no_random. A call ends by its helper or its deadline: a
-   wait cut short by a signal, or failing for a moment (the system short
-   of memory), is made again. */
+   a fresh challenge, before anything is started (the keyed calls and
+   machine_id_key_fresh_challenge), may be a cancellation point. A call leaves errno as it found it
+   on every status but machine_id_no_random. A call ends by its helper or its deadline: a wait cut
+   short by a signal, or failing for a moment (the system short of memory), is made again. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -59,8 +58,7 @@ typedef enum machine_id_status {
   machine_id_not_started = 2,
   /* it did not end within the timeout and was ended with all it started,
      or left running where the caller may not signal it (it made itself
-     another user's); a timeout of 0 starts nothing, nor (Linux) one that
-     passed while the processor kinds were still being read */
+     another user's); a timeout of 0 starts nothing */
   machine_id_timed_out = 3,
   /* it wrote more than out holds (capacity - 1 bytes) and was ended, or
      left running where the caller may not signal it */
@@ -77,7 +75,8 @@ typedef enum machine_id_status {
      form is looked at only after it */
   machine_id_bad_argument = 7,
   /* the system's crypto failed: no identifier derived (machine_id_derived.h
-     alone) */
+     alone); on Linux also Nettle not loaded, which the next derivation
+     tries again */
   machine_id_crypto_failed = 8,
   /* a NULL key or one the library refuses (machine_id_key_band): nothing
      was started. Told after a bad argument, before a timeout of 0 */
@@ -159,19 +158,21 @@ int32_t MACHINE_ID_CALL machine_id_key_response(const machine_id_key* key, int32
    The binding, one rule on every platform. Where the system's processors
    are of several kinds (a core type with a last-level cache: the
    performance and efficiency cores of a hybrid processor), whose
-   identifiers differ, every call's helper runs on processor 0's kind,
-   whatever the caller's own binding, and writes processor 0's identifier.
-   A caller the system confines (a cpuset, a Windows job's affinity) has it
-   run on the processors of that kind it may use, and confined to none of
-   them on the kind of the lowest processor it is confined to, whose
-   identifier it then gets, whatever its own binding. Where the kinds are
-   unknown (read once per process, from sysfs on a thread of the library's
-   own within each call's timeout, or GetLogicalProcessorInformationEx; a
-   file that is not a regular one leaves them unknown) the helper runs on
-   processor 0, or the lowest the caller may use. Where the system refuses
-   the binding, the kinds known or not (a sandbox that refuses
-   sched_setaffinity or SetProcessAffinityMask), the call returns
-   machine_id_not_started, on every call while the refusal lasts: no helper runs unbound to read
+   identifiers differ, every call's helper runs on the kind of the lowest
+   processor the caller may use, on those of its processors the caller may
+   use, whatever the caller's own binding, and writes that kind's
+   identifier: processor 0's, unless the system confines the caller (a
+   cpuset, a Windows job's affinity) to processors without it. Where the
+   kinds are unknown (read on the calling thread, once per process, from
+   sysfs or GetLogicalProcessorInformationEx; a file that is not a regular
+   one, or a /sys/devices on a file system whose reads may wait on another
+   process or machine, FUSE or a network file system, leaves them unknown)
+   the helper runs on that lowest processor alone, so that its identifier
+   is the one it would be with the kinds known; calls made at once then
+   take turns on it. Where the system refuses the binding, the kinds known
+   or not (a sandbox that refuses sched_setaffinity or
+   SetProcessAffinityMask), the call returns machine_id_not_started, on
+   every call while the refusal lasts: no helper runs unbound to read
    another kind's identifier. Where every processor is of one kind the
    helper is not bound at all, and no refusal matters. On Linux the helper
    binds itself before it starts: the calling thread's binding is never

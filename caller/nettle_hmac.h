@@ -22,8 +22,9 @@ typedef struct machine_id_nettle_hmac {
                  size_t length, uint8_t* digest);
 } machine_id_nettle_hmac;
 
-/* Nettle's functions, or NULL if they cannot be had; the same answer for
-   the process's life, from any thread. */
-const machine_id_nettle_hmac* machine_id_nettle(void);
+/* Nettle's functions (filled in room, or kept from an earlier call), or
+   NULL if they cannot be had now; safe from any thread, and in a fork's
+   child whatever the parent's threads were doing. */
+const machine_id_nettle_hmac* machine_id_nettle(machine_id_nettle_hmac* room);
 
 #endif

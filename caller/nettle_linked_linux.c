@@ -12,4 +12,7 @@
 static const machine_id_nettle_hmac linked = {&nettle_sha256, nettle_hmac_set_key,
                                               nettle_hmac_update, nettle_hmac_digest};
 
-const machine_id_nettle_hmac* machine_id_nettle(void) { return &linked; }
+const machine_id_nettle_hmac* machine_id_nettle(machine_id_nettle_hmac* room) {
+  (void)room;
+  return &linked;
+}

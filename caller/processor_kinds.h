@@ -3,8 +3,8 @@
 #define MACHINE_ID_PROCESSOR_KINDS_H
 
 /* Which processors a helper may run on. On a hybrid processor the kinds of
-   core answer cpuid differently, so the helper runs on processor 0's kind
-   (machine_id_kinds_bind holds the rule). A kind
+   core answer cpuid differently, so the helper runs on one kind, the
+   lowest usable processor's (machine_id_kinds_bind holds the rule). A kind
    is one core type with one last-level cache (its size; none is a size of
    0): the same model's cores of two sockets are one kind. */
 
@@ -22,8 +22,8 @@ typedef struct machine_id_cpu_set {
    told apart. */
 typedef struct machine_id_kinds {
   uint32_t count;
-  uint32_t core_type[machine_id_kinds_most]; /* 0 where the system names none */
-  uint64_t cache_size[machine_id_kinds_most];
+  uint32_t core_type[machine_id_kinds_most];  /* 0 where the system names none */
+  uint64_t cache_size[machine_id_kinds_most]; /* 0: none, or one every processor shares */
   machine_id_cpu_set cpus[machine_id_kinds_most];
 } machine_id_kinds;
 
@@ -31,33 +31,38 @@ typedef struct machine_id_kinds {
    the process and kept; the platform's file, which tests replace. */
 const machine_id_kinds* machine_id_kinds_of_system(void);
 
-/* Linux: the system's kinds, read once per process and kept, waited for
-   until deadline_ms (CLOCK_MONOTONIC, in ms); NULL once it has passed with
-   the read still running. The read runs on a thread of its own: a file
-   that never answers holds no call past its deadline, and once a call has
-   waited for it that long, the calls after it take the kinds as unknown
-   until it ends. A read that failed for a reason that may pass (no
-   descriptor or memory left) counts as unknown for that call and is made
-   again by the next. The platform's file, which tests replace. */
-const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t deadline_ms);
+/* Windows: what the caller's job confines it to, its affinity limit, held
+   in processor group 0; every processor where there is none. The
+   platform's file, which tests replace. */
+void machine_id_job_confinement(machine_id_cpu_set* confined);
+
+/* Linux: the system's kinds, read on the calling thread into room, or the
+   first read of the process that did not fail for a reason that may pass
+   (no descriptor or memory left), kept; unknown where /sys/devices lies
+   on a file system whose reads may wait on another process or machine
+   (FUSE, a network file system). Safe from any thread, and in a fork's
+   child whatever the parent's threads were doing. The platform's file,
+   which tests replace. */
+const machine_id_kinds* machine_id_kinds_of_system_in(machine_id_kinds* room);
 
 /* Adds processor cpu (below 4,096) with that core type and cache to kinds;
    0, and kinds then unknown (count 0), past machine_id_kinds_most kinds. */
 int machine_id_kinds_add(machine_id_kinds* kinds, uint32_t cpu, uint32_t core_type,
                          uint64_t cache_size);
 
-/* The processors a helper is to run on, in chosen: processor 0's kind,
-   within confined (what the system lets the caller use); where confined
-   holds none of that kind, the kind of confined's lowest processor.
-   Unknown kinds count every processor as its own kind, and then own's
-   lowest in confined is taken (own: the caller's own binding). 0 where
-   nothing is chosen (confined holds no processor). */
+/* The processors a helper is to run on, in chosen: the kind of confined's
+   lowest processor (confined: what the system lets the caller use;
+   processor 0 unless the caller is confined), within confined; that
+   processor alone where the kinds are unknown, so that the helper reads
+   the one kind's identifier either way. 0 where confined holds no
+   processor. */
 int machine_id_kinds_choose(const machine_id_kinds* kinds, const machine_id_cpu_set* confined,
-                            const machine_id_cpu_set* own, machine_id_cpu_set* chosen);
+                            machine_id_cpu_set* chosen);
 
 /* A platform's part in binding a helper: read learns what the system
-   confines the caller to and the caller's own binding, bind binds the
-   helper to chosen; each 0 where the system refuses. */
+   confines the caller to (own is room for the caller's own binding, which
+   a platform may keep there to give back; no rule reads it), bind binds
+   the helper to chosen; each 0 where the system refuses. */
 typedef struct machine_id_binder {
   int (*read)(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own);
   int (*bind)(void* context, const machine_id_cpu_set* chosen);
@@ -84,8 +89,9 @@ typedef enum machine_id_kinds_read {
 
 /* Linux: the kinds the kernel describes under devices (/sys/devices): the
    hybrid core types' cpu_core/cpus and cpu_atom/cpus, and each online
-   processor's cache/index3, read without blocking from regular files alone;
-   count 0 unless known. */
+   processor's cache/index3 (its size only where not every online processor
+   shares it), read without blocking from regular files alone, each file in
+   one read; count 0 unless known. */
 machine_id_kinds_read machine_id_kinds_read_sysfs(const char* devices, machine_id_kinds* kinds);
 
 /* As machine_id_kinds_read_sysfs: 1 when known, else 0. */

@@ -1,20 +1,19 @@
 /* SPDX-License-Identifier: MIT
-   Linux: processor kinds as the kernel describes them in sysfs, read once
-   per process on a thread of its own, so that a file that never answers
-   holds no call past its deadline. */
+   Linux: processor kinds as the kernel describes them in sysfs, read on
+   the calling thread: no thread of the library's own runs its code once a
+   call has returned, so a module holding it may be unloaded at once. */
 
 #define _GNU_SOURCE
 
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "kept_once.h"
 #include "processor_kinds.h"
 
 /* A read of the sysfs tree under devices: broken once a file was there but
@@ -49,24 +48,22 @@ static int read_text(sysfs* tree, const char* name, char* text, size_t capacity)
     if (errno != ENOENT && errno != ENOTDIR) failed(tree, errno);
     return 0;
   }
+  /* One read: a regular file on a local file system gives less than asked
+     only at its end, and one that fills the room is longer than any the
+     kernel writes. */
   struct stat status;
-  size_t filled = 0;
-  int whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (!whole) failed(tree, 0);
-  while (whole) {
-    const ssize_t got = read(fd, text + filled, capacity - 1 - filled);
-    if (got < 0 && errno == EINTR) continue;
+  ssize_t got = 0;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    failed(tree, 0);
+  } else {
+    do got = read(fd, text, capacity - 1);
+    while (got < 0 && errno == EINTR);
     if (got < 0) failed(tree, errno);
-    if (got <= 0) {
-      whole = got == 0;
-      break;
-    }
-    filled += (size_t)got;
-    if (filled == capacity - 1) whole = 0; /* longer than any the kernel writes */
   }
   close(fd);
+  const size_t filled = got > 0 ? (size_t)got : 0;
   text[filled] = '\0';
-  return whole && filled > 0;
+  return filled > 0 && filled < capacity - 1;
 }
 
 static int read_number(const char** at, uint32_t* value) {
@@ -121,6 +118,14 @@ static int has(const machine_id_cpu_set* set, uint32_t cpu) {
   return (set->bits[cpu / 64u] >> (cpu % 64u)) & 1u;
 }
 
+/* Whether set holds every processor of all. */
+static int holds_all(const machine_id_cpu_set* set, const machine_id_cpu_set* all) {
+  for (uint32_t word = 0; word < machine_id_cpu_words; ++word) {
+    if ((all->bits[word] & ~set->bits[word]) != 0) return 0;
+  }
+  return 1;
+}
+
 /* Adds processor cpu and every online one that shares its last-level
    cache, not yet done, to kinds; 0 past the most kinds. */
 static int add_cache_of(sysfs* tree, uint32_t cpu, const machine_id_cpu_set* online,
@@ -131,7 +136,9 @@ static int add_cache_of(sysfs* tree, uint32_t cpu, const machine_id_cpu_set* onl
   uint64_t size = 0;
   machine_id_cpu_set shared;
   memset(&shared, 0, sizeof shared);
-  if (read_list(tree, name, &shared)) {
+  /* One cache that every online processor shares tells no kinds apart by
+     its size: that is not read. */
+  if (read_list(tree, name, &shared) && !holds_all(&shared, online)) {
     snprintf(name, sizeof name, "system/cpu/cpu%u/cache/index3/size", (unsigned)cpu);
     size = read_size(tree, name);
   }
@@ -182,102 +189,38 @@ int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds) {
   return machine_id_kinds_read_sysfs(devices, kinds) == machine_id_kinds_known;
 }
 
-/* The system's kinds, read by a thread of their own that the calls wait
-   for, each until its own deadline. A call that has waited its whole time
-   gives up on the read for the calls after it, which take the kinds as
-   unknown until it ends; a read that failed for a reason that may pass is
-   made again by the next call. */
-typedef enum system_read { read_not_begun, read_running, read_done } system_read;
+/* File systems whose reads may wait on another process or machine, by
+   statfs's f_type: FUSE (virtiofs too), NFS, SMB (three), 9P, Ceph, AFS
+   (two), Coda, OrangeFS, GFS2, OCFS2 and Lustre. */
+static const uint32_t may_wait[] = {0x65735546u, 0x6969u,     0x517Bu,     0xFF534D42u, 0xFE534D42u,
+                                    0x01021997u, 0x00C36400u, 0x5346414Fu, 0x6B414653u, 0x73757245u,
+                                    0x13661366u, 0x01161970u, 0x7461636Fu, 0x0BD00BD0u};
 
-static struct {
-  pthread_mutex_t lock;
-  pthread_cond_t ended;
-  system_read state;
-  int given_up;
-  machine_id_kinds kinds;
-} shared_read = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, read_not_begun, 0, {0}};
+static const char system_devices[] = "/sys/devices";
 
-static const machine_id_kinds unknown_kinds = {0};
-static pthread_once_t clock_once = PTHREAD_ONCE_INIT;
-static clockid_t wait_clock = CLOCK_REALTIME;
-
-/* The calls' deadlines are on the monotonic clock: so is the wait, where
-   the C library lets it be (else the static condition, on the real-time
-   clock, stays). */
-static void set_wait_clock(void) {
-  pthread_condattr_t attributes;
-  if (pthread_condattr_init(&attributes) != 0) return;
-  if (pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0 &&
-      pthread_cond_init(&shared_read.ended, &attributes) == 0) {
-    wait_clock = CLOCK_MONOTONIC;
+/* The system's kinds, read here; unknown where the tree lies on a file
+   system whose reads may wait, so that no read holds a call. */
+static machine_id_kinds_read read_system(machine_id_kinds* kinds) {
+  kinds->count = 0;
+  struct statfs where;
+  if (statfs(system_devices, &where) != 0) {
+    return may_pass(errno) ? machine_id_kinds_again : machine_id_kinds_unknown;
   }
-  pthread_condattr_destroy(&attributes);
+  for (size_t i = 0; i < sizeof may_wait / sizeof may_wait[0]; ++i) {
+    if ((uint32_t)where.f_type == may_wait[i]) return machine_id_kinds_unknown;
+  }
+  return machine_id_kinds_read_sysfs(system_devices, kinds);
 }
 
-static void* read_system(void* unused) {
-  (void)unused;
-  machine_id_kinds kinds;
-  const machine_id_kinds_read got = machine_id_kinds_read_sysfs("/sys/devices", &kinds);
-  pthread_mutex_lock(&shared_read.lock);
-  shared_read.kinds = kinds;
-  shared_read.state = got == machine_id_kinds_again ? read_not_begun : read_done;
-  shared_read.given_up = 0;
-  pthread_cond_broadcast(&shared_read.ended);
-  pthread_mutex_unlock(&shared_read.lock);
-  return NULL;
-}
+/* The first read that did not fail for a passing reason, kept. */
+static int kept_state;
+static machine_id_kinds kept_kinds;
 
-/* Starts the read on a thread of its own, detached, with every signal
-   blocked so that none of the caller's handlers runs there; 0 if it
-   cannot. Called with the lock held. */
-static int begin_read(void) {
-  sigset_t every, saved;
-  sigfillset(&every);
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return 0;
-  pthread_t reader;
-  int begun = 0;
-  if (pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-      pthread_sigmask(SIG_BLOCK, &every, &saved) == 0) {
-    begun = pthread_create(&reader, &attributes, read_system, NULL) == 0;
-    pthread_sigmask(SIG_SETMASK, &saved, NULL);
+const machine_id_kinds* machine_id_kinds_of_system_in(machine_id_kinds* room) {
+  const machine_id_kinds* kinds = machine_id_kept(&kept_state, &kept_kinds);
+  if (kinds != NULL) return kinds;
+  if (read_system(room) != machine_id_kinds_again) {
+    (void)machine_id_keep(&kept_state, &kept_kinds, room, sizeof *room);
   }
-  pthread_attr_destroy(&attributes);
-  if (begun) shared_read.state = read_running;
-  return begun;
-}
-
-/* deadline_ms as a time on the wait's clock. */
-static struct timespec wait_until(uint64_t deadline_ms) {
-  struct timespec now, at;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t now_ms = (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
-  const uint64_t left = deadline_ms > now_ms ? deadline_ms - now_ms : 0;
-  clock_gettime(wait_clock, &at);
-  const uint64_t ns = (uint64_t)at.tv_nsec + (left % 1000u) * 1000000u;
-  at.tv_sec += (time_t)(left / 1000u + ns / 1000000000u);
-  at.tv_nsec = (long)(ns % 1000000000u);
-  return at;
-}
-
-const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t deadline_ms) {
-  (void)pthread_once(&clock_once, set_wait_clock);
-  pthread_mutex_lock(&shared_read.lock);
-  /* No thread to read them (none can be made now): unknown for this call. */
-  if (shared_read.state == read_not_begun && !begin_read()) {
-    pthread_mutex_unlock(&shared_read.lock);
-    return &unknown_kinds;
-  }
-  int waited_out = 0;
-  const struct timespec until =
-      shared_read.state == read_done ? (struct timespec){0, 0} : wait_until(deadline_ms);
-  while (shared_read.state == read_running && !shared_read.given_up && !waited_out) {
-    waited_out = pthread_cond_timedwait(&shared_read.ended, &shared_read.lock, &until) != 0;
-  }
-  if (shared_read.state == read_running && waited_out) shared_read.given_up = 1;
-  const machine_id_kinds* kinds = shared_read.state == read_done ? &shared_read.kinds
-                                  : waited_out                   ? NULL
-                                                                 : &unknown_kinds;
-  pthread_mutex_unlock(&shared_read.lock);
-  return kinds;
+  return room;
 }

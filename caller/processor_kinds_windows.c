@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
    Windows: processor kinds from GetLogicalProcessorInformationEx, read once
    per process: a core's efficiency class (Windows 10; 0 before, where every
-   core is of one kind) and the size of its level 3 cache. */
+   core is of one kind) and the size of its level 3 cache; and what the
+   caller's job confines it to. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <stddef.h>
@@ -107,4 +108,14 @@ const machine_id_kinds* machine_id_kinds_of_system(void) {
   static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
   (void)InitOnceExecuteOnce(&once, read_system_kinds, NULL, NULL);
   return &system_kinds;
+}
+
+void machine_id_job_confinement(machine_id_cpu_set* confined) {
+  memset(confined->bits, 0xff, sizeof confined->bits);
+  JOBOBJECT_BASIC_LIMIT_INFORMATION job;
+  if (QueryInformationJobObject(NULL, JobObjectBasicLimitInformation, &job, sizeof job, NULL) &&
+      (job.LimitFlags & JOB_OBJECT_LIMIT_AFFINITY) != 0 && job.Affinity != 0) {
+    memset(confined->bits, 0, sizeof confined->bits);
+    confined->bits[0] = job.Affinity;
+  }
 }

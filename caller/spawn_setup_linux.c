@@ -261,8 +261,8 @@ static const spawn_pidfd_calls pidfd_calls = {pidfd_signal, pidfd_signal_group, 
 machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
   child->pidfd = -1;
   child->calls = &pidfd_calls;
-  const machine_id_kinds* kinds = machine_id_kinds_of_system_by(request->deadline_ms);
-  if (kinds == NULL) return machine_id_timed_out;
+  machine_id_kinds kinds_buffer;
+  const machine_id_kinds* kinds = machine_id_kinds_of_system_in(&kinds_buffer);
   child_plan plan = {request, kinds, 0};
   child->pid = start_child(&plan, &child->pidfd);
   if (child->pid < 0) return machine_id_not_started;

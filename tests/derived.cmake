@@ -117,6 +117,30 @@ else()
   machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
     "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
     "-DNETTLE=${MACHINE_ID_NETTLE}")
+  # Linux's HMAC over a stand-in Nettle, explicit_bzero wrapped to note the wipes.
+  add_executable(hmac-wipe-test unit/hmac_wipe_test.c "${PROJECT_SOURCE_DIR}/caller/crypto_linux.c")
+  target_include_directories(hmac-wipe-test PRIVATE
+    "${PROJECT_SOURCE_DIR}/caller" "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+  target_link_options(hmac-wipe-test PRIVATE LINKER:--wrap=explicit_bzero)
+  add_test(NAME derived.hmac-wipes-the-contexts COMMAND hmac-wipe-test)
+
+  # A stand-in libnettle.so.8 lacking each of the four names in turn.
+  if(MACHINE_ID_NETTLE STREQUAL "loaded")
+    set(standins "")
+    foreach(lacks sha256 set_key update digest)
+      add_library(standin-nettle-${lacks} SHARED support/standin_nettle.c)
+      target_include_directories(standin-nettle-${lacks} PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+      target_compile_definitions(standin-nettle-${lacks} PRIVATE LACKS=LACKS_${lacks})
+      set_target_properties(standin-nettle-${lacks} PROPERTIES OUTPUT_NAME nettle
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/standin-nettle-${lacks}"
+        SUFFIX ".so.8" NO_SONAME ON)
+      list(APPEND standins "$<TARGET_FILE_DIR:standin-nettle-${lacks}>")
+    endforeach()
+    list(JOIN standins "," standins)
+    machine_id_script_test(derived.incomplete-nettle scripts/check-incomplete-nettle.cmake
+      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
+      "-DSTANDINS=${standins}")
+  endif()
 
   add_executable(derived-test library/derived_test.cpp)
   target_link_libraries(derived-test PRIVATE machine_id_derived GTest::gtest_main)
@@ -140,6 +164,9 @@ else()
       target_link_libraries(${test}-${nettle} PRIVATE
         machine_id_derived "${MACHINE_ID_NETTLE_ARCHIVE}" ${CMAKE_DL_LIBS})
       target_link_options(${test}-${nettle} PRIVATE -pthread)
+      if(test STREQUAL "derived-loading-test")
+        target_link_options(${test}-${nettle} PRIVATE LINKER:--wrap=dlopen)
+      endif()
     endforeach()
     add_test(NAME derived.hmac-vectors.nettle-${nettle} COMMAND hmac-vectors-${nettle})
     add_test(NAME derived.loads-crypto-on-first-use.nettle-${nettle}
@@ -154,6 +181,21 @@ else()
   target_link_libraries(derived-fake-crypto-test PRIVATE machine_id_derived GTest::gtest_main)
   target_compile_definitions(derived-fake-crypto-test PRIVATE "PROBE=\"$<TARGET_FILE:probe-helper>\"")
   gtest_discover_tests(derived-fake-crypto-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 60)
+
+  # Hosts a guest must not harm, each in a process of its own: the seam in
+  # front of open exported, so that a plug-in's calls bind to it too, and
+  # dlopen wrapped to refuse a load.
+  add_executable(hostile-hosts-test library/hostile_hosts_test.cpp support/held_sysfs.c)
+  target_include_directories(hostile-hosts-test PRIVATE support)
+  target_link_libraries(hostile-hosts-test PRIVATE
+    machine_id_derived GTest::gtest_main ${CMAKE_DL_LIBS})
+  target_link_options(hostile-hosts-test PRIVATE LINKER:--wrap=dlopen
+    LINKER:--export-dynamic-symbol=open LINKER:--export-dynamic-symbol=open64)
+  target_compile_definitions(hostile-hosts-test PRIVATE
+    "PROBE=\"$<TARGET_FILE:probe-helper>\"" "PLUGIN=\"$<TARGET_FILE:plugin-static>\""
+    "NETTLE=\"${MACHINE_ID_NETTLE}\"")
+  add_dependencies(hostile-hosts-test plugin-static probe-helper)
+  gtest_discover_tests(hostile-hosts-test DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
   add_derived_kit_test("-DHELPER=$<TARGET_FILE:${kit_helper}>" "-DREFERENCE=$<TARGET_FILE:machine-id>")
 endif()

@@ -3,7 +3,9 @@
    for: none is among the process's objects at its start, nor after a raw
    query; after the first derivation Nettle is there when the build loads
    it ("loaded") and still absent when its code is linked in ("linked"),
-   and the derived identifier is the helper's, through either.
+   and the derived identifier is the helper's, through either. The loaded
+   library is asked for once, by its ABI's name (dlopen, wrapped by the
+   build, counts what it is asked).
    usage: derived-loading-test HELPER loaded|linked */
 
 #define _GNU_SOURCE /* dl_iterate_phdr */
@@ -33,6 +35,16 @@ static int crypto_loaded(void) {
   return count;
 }
 
+static int dlopen_calls;
+static const char* dlopen_file = "";
+
+void* __real_dlopen(const char* file, int flags);
+void* __wrap_dlopen(const char* file, int flags) {
+  ++dlopen_calls;
+  dlopen_file = file != NULL ? file : "(NULL)";
+  return __real_dlopen(file, flags);
+}
+
 static int fail(const char* what) {
   fprintf(stderr, "derived-loading-test: %s\n", what);
   return 1;
@@ -59,6 +71,12 @@ int main(int argc, char** argv) {
   if ((crypto_loaded() != 0) != expect_loaded) {
     return fail(expect_loaded ? "Nettle is not loaded after a derivation"
                               : "a crypto library was loaded where Nettle is linked in");
+  }
+  if (dlopen_calls != expect_loaded ||
+      (expect_loaded && strcmp(dlopen_file, "libnettle.so.8") != 0)) {
+    fprintf(stderr, "derived-loading-test: dlopen asked %d times, last for %s\n", dlopen_calls,
+            dlopen_file);
+    return fail("two derivations did not load exactly libnettle.so.8, once");
   }
   return 0;
 }

@@ -404,18 +404,17 @@ std::string listed(const std::vector<int>& cpus) {
 
 // The processors the helper of a caller bound to own is to run on, from the
 // kernel's own description of this machine: own itself where every
-// processor is of one kind (the helper is not bound), else processor 0's
-// kind within what the system lets this process use.
+// processor is of one kind (the helper is not bound), else the kind of the
+// lowest processor the system lets this process use, within what it lets it.
 std::vector<int> helper_processors_for(const std::vector<int>& own) {
   machine_id_kinds kinds;
   if (machine_id_kinds_from_sysfs("/sys/devices", &kinds) && kinds.count == 1) return own;
-  machine_id_cpu_set own_set{}, confined{}, chosen{};
-  for (int cpu : own) own_set.bits[cpu / 64] |= uint64_t{1} << (cpu % 64);
+  machine_id_cpu_set confined{}, chosen{};
   const std::vector<int> cpuset = confinement();
   if (cpuset.empty()) ADD_FAILURE() << "the cpuset could not be learnt";
   for (int cpu : cpuset) confined.bits[cpu / 64] |= uint64_t{1} << (cpu % 64);
   std::vector<int> cpus;
-  if (!machine_id_kinds_choose(&kinds, &confined, &own_set, &chosen)) return own;
+  if (!machine_id_kinds_choose(&kinds, &confined, &chosen)) return own;
   for (int cpu = 0; cpu < 64 * machine_id_cpu_words; ++cpu) {
     if ((chosen.bits[cpu / 64] >> (cpu % 64)) & 1u) cpus.push_back(cpu);
   }

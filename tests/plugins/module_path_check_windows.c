@@ -19,7 +19,8 @@ enum { room = 4096 };
 /* The program's own path and where a bare name beside it leads. */
 static wchar_t whole[room], beside[room];
 
-static void check_learner(size_t (*learn)(machine_id_path_buffer), const char* name, size_t length) {
+static void check_learner(size_t (*learn)(machine_id_path_buffer), const char* name,
+                          size_t length) {
   static wchar_t units[room];
   const machine_id_path_buffer exact = {NULL, units, length};
   check(learn(exact) == 0, name, "a buffer the path fills exactly gives no path");

@@ -283,7 +283,7 @@ endif()
 
 if(NO_CRYPTO)
   # The identifier is read, then not derived: status 8, and nothing of it shown.
-  expect(8 "^$" "^machine-id: [^\n]*: the system's crypto failed: no identifier derived\n$"
+  expect(8 "^$" "^machine-id: [^\n]*: the system's crypto failed: no identifier derived \\(on Linux: Nettle could not be loaded, which the next derivation tries again\\)\n$"
          COMMAND "${NO_CRYPTO}" --app example "${helper}")
   expect(0 "^${identifier_regex}\n$" "^$" COMMAND "${NO_CRYPTO}" "${helper}")
 endif()

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -166,9 +165,10 @@ std::string case_name(const testing::TestParamInfo<binding_case>& info) {
 INSTANTIATE_TEST_SUITE_P(topologies, binding, testing::ValuesIn(binding_cases), case_name);
 
 // A kernel that describes no processors (no sysfs, or text that is no
-// cpulist) leaves the kinds unknown: the helper runs on processor 0, or on
-// the lowest the system lets the caller use.
-TEST(binding, with_kinds_unknown_is_processor_0_or_the_lowest_allowed) {
+// cpulist) leaves the kinds unknown: the helper runs on the lowest
+// processor the system lets the caller use, alone, whatever its own
+// binding, so that it is of the kind it would be bound to when known.
+TEST(binding, with_kinds_unknown_is_the_lowest_allowed_processor_alone) {
   scratch tree;
   machine_id_kinds kinds;
   EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
@@ -176,12 +176,24 @@ TEST(binding, with_kinds_unknown_is_processor_0_or_the_lowest_allowed) {
   write(tree.path / "system/cpu/online", "0-3,x");
   EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
   EXPECT_EQ(chosen_for(kinds, "0-7", "4-7"), "0");
-  EXPECT_EQ(chosen_for(kinds, "2-7", "4-7"), "4");
-  // Its own binding outside the confinement: the confinement's lowest.
+  EXPECT_EQ(chosen_for(kinds, "3-14", "10"), "3");
   EXPECT_EQ(chosen_for(kinds, "2-7", "0-1"), "2");
   // Past the first 64 processors.
-  EXPECT_EQ(chosen_for(kinds, "64-71", "66-67"), "66");
-  EXPECT_EQ(chosen_for(kinds, "64-71", "0"), "64");
+  EXPECT_EQ(chosen_for(kinds, "64-71", "66-67"), "64");
+}
+
+// One rule, the kinds known or not: a caller bound inside its cpuset has
+// its helper on the kind of the cpuset's lowest processor, which holds the
+// processor it is given with the kinds unknown.
+TEST(binding, known_or_unknown_kinds_give_the_lowest_allowed_processors_kind) {
+  scratch tree;
+  machine_id_kinds known;
+  ASSERT_TRUE(machine_id_kinds_from_sysfs(sysfs_of(topologies[1], tree.path).c_str(), &known));
+  const machine_id_kinds unknown{};
+  EXPECT_EQ(chosen_for(known, "3-14", "10"), "3-11");
+  EXPECT_EQ(chosen_for(unknown, "3-14", "10"), "3");
+  EXPECT_EQ(chosen_for(known, "12-19", "19"), "12-19");
+  EXPECT_EQ(chosen_for(unknown, "12-19", "19"), "12");
 }
 
 // The rule for what the system refuses, one row a case: of one kind nothing
@@ -275,12 +287,14 @@ TEST(binding, past_the_most_kinds_is_unknown) {
 namespace {
 
 // A file of the tree that is there but is no regular file (a FIFO, which
-// would block the read, or a folder) leaves the kinds unknown, at once.
+// would block the read, or a folder) leaves the kinds unknown, at once. The
+// tree is one whose every file is read: two core types, and a last-level
+// cache that not every processor shares, whose size tells kinds apart.
 class not_regular : public testing::TestWithParam<const char*> {};
 
 TEST_P(not_regular, leaves_the_kinds_unknown_without_blocking) {
   scratch tree;
-  const fs::path root = sysfs_of(topologies[1], tree.path);
+  const fs::path root = sysfs_of(topologies[2], tree.path);
   const fs::path file = root / GetParam();
   ASSERT_TRUE(fs::remove(file)) << file;
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file;
@@ -340,13 +354,6 @@ TEST(binding, a_read_short_of_descriptors_is_to_be_made_again) {
   EXPECT_EQ(kinds.count, 2u);
 }
 
-uint64_t in_ms(uint64_t ms) {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u +
-         ms;
-}
-
 // The system's kinds, first asked for with no descriptor left: unknown for
 // that call, and read again by the next, not kept unknown for the process.
 TEST(system_kinds, a_first_read_short_of_descriptors_is_made_again_by_the_next_call) {
@@ -354,16 +361,13 @@ TEST(system_kinds, a_first_read_short_of_descriptors_is_made_again_by_the_next_c
   if (!machine_id_kinds_from_sysfs("/sys/devices", &here)) {
     GTEST_SKIP() << "this system's /sys/devices describes no processors";
   }
+  machine_id_kinds room;
   {
     no_descriptors_left none;
     if (!none.set) GTEST_SKIP() << "the descriptor limit cannot be lowered";
-    const machine_id_kinds* first = machine_id_kinds_of_system_by(in_ms(5000));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->count, 0u);
+    EXPECT_EQ(machine_id_kinds_of_system_in(&room)->count, 0u);
   }
-  const machine_id_kinds* next = machine_id_kinds_of_system_by(in_ms(5000));
-  ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->count, here.count);
+  EXPECT_EQ(machine_id_kinds_of_system_in(&room)->count, here.count);
 }
 
 }  // namespace

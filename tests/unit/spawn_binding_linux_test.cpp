@@ -133,4 +133,6 @@ TEST(spawn_binding_refused, fails_the_start_unless_every_processor_is_of_one_kin
 }  // namespace
 
 // The system's kinds, as each test sets them.
-extern "C" const machine_id_kinds* machine_id_kinds_of_system_by(uint64_t) { return &fake_kinds; }
+extern "C" const machine_id_kinds* machine_id_kinds_of_system_in(machine_id_kinds*) {
+  return &fake_kinds;
+}
