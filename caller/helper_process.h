@@ -90,11 +90,10 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_b
                                            helper_name* file);
 
 /* machine_id_locate in told's units: machine_id_helper_locate's status for
-   helper, looked up in buffer as a call's own lookup is (the same units), and
+   helper, looked up as a call's own lookup is (helper in told's units), and
    the file it names written into told ("" when none is, or when it does
    not fit: then machine_id_bad_argument). */
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer buffer,
-                                                machine_id_path_buffer told);
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer told);
 
 /* The platform's mechanics beneath the lookup rule. */
 

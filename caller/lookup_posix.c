@@ -124,8 +124,7 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
                                     size_t capacity) {
-  machine_id_path_storage storage;
   const helper_name name = {helper, NULL, beside_module != 0};
   const machine_id_path_buffer told = {path, NULL, capacity};
-  return machine_id_helper_locate_into(name, machine_id_helper_buffer(&storage), told);
+  return machine_id_helper_locate_into(name, told);
 }

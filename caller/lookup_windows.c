@@ -56,10 +56,9 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate_w(const wchar_t* helper, int beside_module, wchar_t* path,
                                       size_t capacity) {
-  machine_id_path_storage storage;
   const helper_name name = {NULL, helper, beside_module != 0};
   const machine_id_path_buffer told = {NULL, path, capacity};
-  return machine_id_helper_locate_into(name, machine_id_helper_buffer(&storage), told);
+  return machine_id_helper_locate_into(name, told);
 }
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,

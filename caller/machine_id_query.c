@@ -81,16 +81,17 @@ static void put(machine_id_path_buffer buffer, helper_name text, size_t length) 
   }
 }
 
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer buffer,
-                                                machine_id_path_buffer told) {
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer told) {
   if (told.capacity == 0 || (told.utf8 == NULL && told.wide == NULL)) {
     return machine_id_bad_argument;
   }
   const helper_name none = {"", L"", 0};
   put(told, none, 0);
   if (!named(helper)) return machine_id_bad_argument;
+  machine_id_path_storage storage;
   helper_name file = {NULL, NULL, 0};
-  const machine_id_status status = machine_id_helper_locate(helper, buffer, &file);
+  const machine_id_status status =
+      machine_id_helper_locate(helper, machine_id_helper_buffer(&storage), &file);
   if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
   const size_t length = units(file, told.capacity);
   if (length == told.capacity) return machine_id_bad_argument;

@@ -34,8 +34,9 @@ fake_platform platform;
 
 extern "C" {
 
+// The lookup's buffer, shorter than a real one's so that a name can outgrow it.
 machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
-  return {storage->bytes, nullptr, sizeof storage->bytes};
+  return {storage->bytes, nullptr, 48};
 }
 
 machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer,
@@ -224,16 +225,14 @@ TEST(query_rules, a_caller_is_told_the_file_a_name_leads_to) {
     platform = {};
     platform.own_path = t.own_path;
     platform.verdict = t.verdict;
-    char units[48], told[48] = "?";
-    const machine_id_path_buffer buffer = {units, nullptr, sizeof units};
-    const machine_id_path_buffer told_room = {told, nullptr, t.capacity};
-    EXPECT_EQ(machine_id_helper_locate_into({t.helper, nullptr, 0}, buffer, told_room), t.status)
+    char told[48] = "?";
+    const machine_id_path_buffer told_buffer = {told, nullptr, t.capacity};
+    EXPECT_EQ(machine_id_helper_locate_into({t.helper, nullptr, 0}, told_buffer), t.status)
         << t.helper << " in " << t.capacity;
     EXPECT_STREQ(told, t.told) << t.helper << " in " << t.capacity;
   }
-  char units[48], none[1] = {'?'};
-  const machine_id_path_buffer buffer = {units, nullptr, sizeof units};
-  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, buffer, {none, nullptr, 0}),
+  char none[1] = {'?'};
+  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, {none, nullptr, 0}),
             machine_id_bad_argument);
   EXPECT_EQ(none[0], '?');  // no buffer at all: nothing written
 }
