@@ -100,13 +100,6 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
 /* A buffer in the platform's units (UTF-8, or UTF-16 on Windows) over storage. */
 machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage);
 
-/* Sets name to helper in the units the platform looks up and starts
-   programs by: helper itself where it is in them, else (Windows: UTF-8)
-   converted into buffer; machine_id_bad_argument if that fails (not UTF-8, or
-   too long). */
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer buffer,
-                                             helper_name* name);
-
 /* A path with a directory fits when it is shorter than this many units
    (the longest the system takes, with its NUL). */
 size_t machine_id_helper_path_limit(void);
@@ -130,12 +123,15 @@ size_t machine_id_helper_own_path(machine_id_path_buffer buffer);
    its length in units, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_helper_module_path(machine_id_path_buffer buffer);
 
-/* Starts file (found by machine_id_helper_locate, in the platform's units)
-   with exactly the two arguments, bound as machine_id_query says, stdin and
-   stderr on the null device, reads its stdout into out (capacity - 1 bytes
-   at most; capacity > 0) until it has ended, within timeout_ms (> 0), and
-   ends everything it started. */
-machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
+/* Starts helper (non-empty, in either form; Windows turns UTF-8 into the
+   wide form it starts programs by, machine_id_bad_argument if that fails;
+   located by machine_id_helper_locate, in a buffer of the run's own, which
+   keeps a call within the calling thread's stack that machine_id_query.h
+   states) with exactly the two arguments, bound as machine_id_query says,
+   stdin and stderr on the null device, reads its stdout into out
+   (capacity - 1 bytes at most; capacity > 0) until it has ended, within
+   timeout_ms (> 0), and ends everything it started. */
+machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms);
 

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   Windows: the helper, as found (lookup_windows.c), started suspended by
+   Windows: the helper, found as lookup_windows.c says, started suspended by
    CreateProcessW, bound as machine_id_kinds_bind rules and put in a job object
    before it runs; its stdout on an overlapped named pipe, waited on together with the
    process against the deadline; the job, and all that runs in it, ends with
@@ -307,16 +307,22 @@ static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadli
   }
 }
 
-machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
-                                                const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms) {
+static machine_id_helper_outcome run(helper_name name, const char* challenge, const char* response,
+                                     char* out, size_t capacity, uint32_t timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
+  wchar_t path[path_capacity];
+  const machine_id_path_buffer buffer = {NULL, path, path_capacity};
+  helper_name file = {NULL, NULL, 0};
+  outcome.status = machine_id_helper_locate(name, buffer, &file);
+  if (outcome.status != machine_id_read) return outcome;
+
   reader r;
   ZeroMemory(&r, sizeof r);
   r.out = out;
   r.capacity = capacity;
   HANDLE write_end = INVALID_HANDLE_VALUE;
+  outcome.status = machine_id_not_started;
   if (!open_pipe(&r.pipe, &write_end)) return outcome;
   r.overlapped.hEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
   HANDLE job = kill_on_close_job();
@@ -344,4 +350,20 @@ machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* ch
   CloseHandle(r.pipe);
   outcome.filled = r.filled;
   return outcome;
+}
+
+machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+                                                const char* response, char* out, size_t capacity,
+                                                uint32_t timeout_ms) {
+  if (helper.wide != NULL) return run(helper, challenge, response, out, capacity, timeout_ms);
+  /* The wide form is the one Windows starts programs by. */
+  wchar_t wide[path_capacity];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
+      0) {
+    /* Not UTF-8, or too long. */
+    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0, 0};
+    return not_run;
+  }
+  const helper_name converted = {NULL, wide, helper.beside_module};
+  return run(converted, challenge, response, out, capacity, timeout_ms);
 }

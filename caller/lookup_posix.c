@@ -23,13 +23,6 @@ machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage
   return buffer;
 }
 
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer buffer,
-                                             helper_name* name) {
-  (void)buffer; /* UTF-8 is what the system takes */
-  *name = helper;
-  return machine_id_read;
-}
-
 size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
 
 int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }

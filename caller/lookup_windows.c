@@ -19,20 +19,6 @@ machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage
   return buffer;
 }
 
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer buffer,
-                                             helper_name* name) {
-  *name = helper;
-  if (helper.wide != NULL) return machine_id_read;
-  /* The wide form is the one Windows starts programs by. */
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, buffer.wide,
-                          (int)buffer.capacity) <= 0) {
-    return machine_id_bad_argument; /* not UTF-8, or too long */
-  }
-  name->utf8 = NULL;
-  name->wide = buffer.wide;
-  return machine_id_read;
-}
-
 size_t machine_id_helper_path_limit(void) { return wide_capacity; }
 
 int machine_id_helper_separates(helper_name path, size_t at) {

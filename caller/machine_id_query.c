@@ -124,19 +124,11 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
     if (!machine_id_key_fresh_challenge(pair.key, &pair.challenge)) return machine_id_no_random;
     pair.response = machine_id_key_response(pair.key, pair.challenge);
   }
-  /* The helper found once, here, in the units the platform starts it by. */
-  machine_id_path_storage name_storage, file_storage;
-  helper_name name = {NULL, NULL, 0}, file = {NULL, NULL, 0};
-  machine_id_status status =
-      machine_id_helper_in_units(helper, machine_id_helper_buffer(&name_storage), &name);
-  if (status == machine_id_read)
-    status = machine_id_helper_locate(name, machine_id_helper_buffer(&file_storage), &file);
-  if (status != machine_id_read) return status;
   char challenge_text[12], response_text[12];
   format_decimal(pair.challenge, challenge_text);
   format_decimal(pair.response, response_text);
   return verdict(
-      machine_id_helper_run(file, challenge_text, response_text, out, capacity, timeout_ms), out);
+      machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms), out);
 }
 
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,

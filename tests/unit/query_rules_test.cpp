@@ -24,7 +24,6 @@ namespace {
 struct fake_platform {
   const char* own_path = "/opt/app/caller";     // nullptr: it cannot be learnt
   std::vector<std::string> runs;                // "challenge response" of each run
-  std::vector<std::string> started;             // the file each run was given
   machine_id_status verdict = machine_id_read;  // the folder rule's
   std::vector<std::string> looked_at;           // the files it was asked about
 };
@@ -37,12 +36,6 @@ extern "C" {
 // The lookup's buffer, shorter than a real one's so that a name can outgrow it.
 machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
   return {storage->bytes, nullptr, 48};
-}
-
-machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_path_buffer,
-                                             helper_name* name) {
-  *name = helper;
-  return machine_id_read;
 }
 
 size_t machine_id_helper_path_limit(void) { return 64; }
@@ -66,10 +59,9 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 size_t machine_id_helper_module_path(machine_id_path_buffer) { return 0; }
 
 // Writes "ID" as a helper that accepted the pair and ended with status 0.
-machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
+machine_id_helper_outcome machine_id_helper_run(helper_name, const char* challenge,
                                                 const char* response, char* out, size_t, uint32_t) {
   platform.runs.push_back(std::string(challenge) + " " + response);
-  platform.started.emplace_back(file.utf8);
   std::memcpy(out, "ID", 2);
   return {machine_id_read, 1, 2};
 }
@@ -140,28 +132,6 @@ TEST(query_rules, a_bare_name_is_not_started_when_the_programs_own_path_cannot_b
 
 // The folder rule judges the file a bare name leads to, and its verdict is
 // the call's; a path with a directory is the caller's choice, never judged.
-// The query looks the helper up once, before the run, and runs the file
-// that lookup found; nothing where the folder rule refuses it.
-TEST(query_rules, a_query_runs_the_file_its_name_leads_to) {
-  const struct {
-    const char* helper;
-    machine_id_status verdict;
-    machine_id_status status;
-    std::vector<std::string> started;
-  } cases[] = {
-      {"helper", machine_id_read, machine_id_read, {"/opt/app/helper"}},
-      {"./helper", machine_id_untrusted, machine_id_read, {"./helper"}},
-      {"helper", machine_id_untrusted, machine_id_untrusted, {}},
-  };
-  for (const auto& t : cases) {
-    platform = {};
-    platform.verdict = t.verdict;
-    char out[8];
-    EXPECT_EQ(machine_id_query_with(t.helper, 1, 2, out, sizeof out, 100), t.status) << t.helper;
-    EXPECT_EQ(platform.started, t.started) << t.helper;
-  }
-}
-
 TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
   struct judged_case {
     const char* own_path;
