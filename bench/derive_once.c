@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT
    A program that derives once at its start, Nettle's loading included. */
 
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 #include "once.h"
 

@@ -2,6 +2,7 @@
    The minimal caller of machine_id_query: the floor of machine-id and of a
    program that derives. */
 
+#include "machine_id_caller.h"
 #include "once.h"
 
 machine_id_status once_call(const char* helper, char* out, size_t capacity) {

@@ -41,13 +41,14 @@ typedef struct machine_id_helper_outcome {
 } machine_id_helper_outcome;
 
 /* The query every entry point makes: checks its arguments, draws a fresh
-   pair when fresh is non-zero (else sends challenge and response), runs the
+   pair under key when fresh is non-zero (machine_id_bad_key for a key the
+   library refuses; else sends challenge and response, key unused), runs the
    helper and gives its outcome a status: machine_id_read for text without a
    NUL byte from a helper that exited with 0, machine_id_refused for no text
    at all, machine_id_failed for anything else it wrote or any other end. */
-machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t challenge,
-                                          int32_t response, char* out, size_t capacity,
-                                          uint32_t timeout_ms);
+machine_id_status machine_id_query_helper(helper_name helper, int fresh, const machine_id_key* key,
+                                          int32_t challenge, int32_t response, char* out,
+                                          size_t capacity, uint32_t timeout_ms);
 
 /* The lookup rule, for every platform: sets file to helper itself when it
    names a directory (machine_id_bad_argument unless it is shorter than

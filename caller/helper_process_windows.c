@@ -406,15 +406,15 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   return run(converted, challenge, response, out, capacity, timeout_ms);
 }
 
-machine_id_status machine_id_query_w(const wchar_t* helper, char* out, size_t capacity,
-                                     uint32_t timeout_ms) {
+machine_id_status machine_id_query_keyed_w(const machine_id_key* key, const wchar_t* helper,
+                                           char* out, size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {NULL, helper, 0};
-  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
                                           int32_t response, char* out, size_t capacity,
                                           uint32_t timeout_ms) {
   const helper_name name = {NULL, helper, 0};
-  return machine_id_query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 0, NULL, challenge, response, out, capacity, timeout_ms);
 }

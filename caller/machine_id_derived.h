@@ -23,7 +23,7 @@ extern "C" {
 /* The size out needs: 64 hex digits and a NUL. */
 enum { machine_id_derived_capacity = 65 };
 
-/* Runs helper as machine_id_query does and puts in out, in place of what
+/* Runs helper as machine_id_query_keyed does, with key, and puts in out, in place of what
    it wrote, HMAC-SHA256(key: that identifier, message: the app_id_size
    bytes at app_id) in lower-case hex and a NUL. app_id may be any bytes,
    empty too (then NULL is allowed). The query's statuses, plus
@@ -32,38 +32,36 @@ enum { machine_id_derived_capacity = 65 };
    and machine_id_too_long for an identifier of more than 4,096 bytes, read
    into a buffer of the call's own. out holds "" on every status but
    machine_id_read. */
-machine_id_status MACHINE_ID_CALL machine_id_query_derived(const char* helper, const void* app_id,
-                                                           size_t app_id_size, char* out,
-                                                           size_t capacity, uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL
+machine_id_query_derived_keyed(const machine_id_key* key, const char* helper, const void* app_id,
+                               size_t app_id_size, char* out, size_t capacity, uint32_t timeout_ms);
 
-/* As machine_id_query_derived, sending this challenge and response as they
-   are (as machine_id_query_with does). */
+/* As machine_id_query_derived_keyed, sending this challenge and response
+   as they are (as machine_id_query_with does): no key is needed. */
 machine_id_status MACHINE_ID_CALL machine_id_query_derived_with(
     const char* helper, int32_t challenge, int32_t response, const void* app_id, size_t app_id_size,
     char* out, size_t capacity, uint32_t timeout_ms);
 
-/* As machine_id_query_derived, with a bare name looked for beside the module
-   that holds the library's code (as machine_id_query_beside_module does). */
-machine_id_status MACHINE_ID_CALL machine_id_query_derived_beside_module(const char* helper,
-                                                                         const void* app_id,
-                                                                         size_t app_id_size,
-                                                                         char* out, size_t capacity,
-                                                                         uint32_t timeout_ms);
+/* As machine_id_query_derived_keyed, with a bare name looked for beside
+   the module that holds the library's code (as
+   machine_id_query_beside_module_keyed does). */
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_beside_module_keyed(
+    const machine_id_key* key, const char* helper, const void* app_id, size_t app_id_size,
+    char* out, size_t capacity, uint32_t timeout_ms);
 
 #ifdef _WIN32
-/* As machine_id_query_derived and machine_id_query_derived_with, with helper
-   as Windows holds paths (UTF-16). */
-machine_id_status MACHINE_ID_CALL machine_id_query_derived_w(const wchar_t* helper,
-                                                             const void* app_id, size_t app_id_size,
-                                                             char* out, size_t capacity,
-                                                             uint32_t timeout_ms);
+/* As machine_id_query_derived_keyed and machine_id_query_derived_with, with
+   helper as Windows holds paths (UTF-16). */
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_keyed_w(
+    const machine_id_key* key, const wchar_t* helper, const void* app_id, size_t app_id_size,
+    char* out, size_t capacity, uint32_t timeout_ms);
 machine_id_status MACHINE_ID_CALL machine_id_query_derived_with_w(
     const wchar_t* helper, int32_t challenge, int32_t response, const void* app_id,
     size_t app_id_size, char* out, size_t capacity, uint32_t timeout_ms);
-/* As machine_id_query_derived_beside_module, with helper in UTF-16. */
-machine_id_status MACHINE_ID_CALL machine_id_query_derived_beside_module_w(
-    const wchar_t* helper, const void* app_id, size_t app_id_size, char* out, size_t capacity,
-    uint32_t timeout_ms);
+/* As machine_id_query_derived_beside_module_keyed, with helper in UTF-16. */
+machine_id_status MACHINE_ID_CALL machine_id_query_derived_beside_module_keyed_w(
+    const machine_id_key* key, const wchar_t* helper, const void* app_id, size_t app_id_size,
+    char* out, size_t capacity, uint32_t timeout_ms);
 #endif
 
 #ifdef __cplusplus

@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "helper_process.h"
-#include "machine_id_caller.h"
 
 /* The decimal form of value into text (12 bytes hold any int32_t and a NUL). */
 static void format_decimal(int32_t value, char text[12]) {
@@ -80,18 +79,19 @@ static machine_id_status verdict(machine_id_helper_outcome outcome, char* out) {
   return status;
 }
 
-machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t challenge,
-                                          int32_t response, char* out, size_t capacity,
-                                          uint32_t timeout_ms) {
+machine_id_status machine_id_query_helper(helper_name helper, int fresh, const machine_id_key* key,
+                                          int32_t challenge, int32_t response, char* out,
+                                          size_t capacity, uint32_t timeout_ms) {
   if (out != NULL && capacity > 0) out[0] = '\0';
   const int named = helper.utf8 != NULL   ? helper.utf8[0] != '\0'
                     : helper.wide != NULL ? helper.wide[0] != L'\0'
                                           : 0;
   if (!named || out == NULL || capacity == 0) return machine_id_bad_argument;
+  if (fresh && machine_id_key_band(key) < 0) return machine_id_bad_key;
   if (timeout_ms == 0) return machine_id_timed_out;
   if (fresh) {
-    if (!machine_id_fresh_challenge(&challenge)) return machine_id_no_random;
-    response = machine_id_response(challenge);
+    if (!machine_id_key_fresh_challenge(key, &challenge)) return machine_id_no_random;
+    response = machine_id_key_response(key, challenge);
   }
   char challenge_text[12], response_text[12];
   format_decimal(challenge, challenge_text);
@@ -103,19 +103,20 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, int32_t
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_query_helper(name, 0, challenge, response, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 0, NULL, challenge, response, out, capacity, timeout_ms);
 }
 
-machine_id_status machine_id_query(const char* helper, char* out, size_t capacity,
-                                   uint32_t timeout_ms) {
+machine_id_status machine_id_query_keyed(const machine_id_key* key, const char* helper, char* out,
+                                         size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
 }
 
-machine_id_status machine_id_query_beside_module(const char* helper, char* out, size_t capacity,
-                                                 uint32_t timeout_ms) {
+machine_id_status machine_id_query_beside_module_keyed(const machine_id_key* key,
+                                                       const char* helper, char* out,
+                                                       size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 1};
-  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
 }
 
 const char* machine_id_status_text(machine_id_status status) {
@@ -140,6 +141,8 @@ const char* machine_id_status_text(machine_id_status status) {
       return "bad argument: no helper or buffer, or a path that is not UTF-8 or does not fit";
     case machine_id_crypto_failed:
       return "the system's crypto failed: no identifier derived";
+    case machine_id_bad_key:
+      return "bad key: none given, or one whose constants or band the library refuses";
   }
   return "unknown status";
 }

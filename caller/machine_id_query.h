@@ -43,7 +43,7 @@ typedef enum machine_id_status {
   machine_id_refused = 1,
   /* no such helper (for a bare name: none beside the calling program), or
      it could not be started, or bound where the processors' kinds ask it
-     (see machine_id_query) */
+     (see machine_id_query_keyed) */
   machine_id_not_started = 2,
   /* it did not end within the timeout and was ended with all it started,
      or left running where the caller may not signal it (it made itself
@@ -66,11 +66,46 @@ typedef enum machine_id_status {
   machine_id_bad_argument = 7,
   /* the system's crypto failed: no identifier derived (machine_id_derived.h
      alone) */
-  machine_id_crypto_failed = 8
+  machine_id_crypto_failed = 8,
+  /* a NULL key or one the library refuses (machine_id_key_band): nothing
+     was started. Told after a bad argument, before a timeout of 0 */
+  machine_id_bad_key = 9
 } machine_id_status;
 
-/* Starts helper with a fresh challenge from the system's random source and
-   its response, reads its output into out as a NUL-terminated text of at
+/* A handshake key: the four constants the helpers were built with
+   (HANDSHAKE_FIRST_MASK, HANDSHAKE_MULTIPLIER, HANDSHAKE_SECOND_MASK,
+   HANDSHAKE_ADDEND). Given at run time to the calls below that take one:
+   the library holds no key of its own. A program built with the kit's key
+   header has its tree's key compiled into its own code (machine_id_caller.h). */
+typedef struct machine_id_key {
+  uint32_t first_mask;
+  uint32_t multiplier;
+  uint32_t second_mask;
+  uint32_t addend;
+} machine_id_key;
+
+/* The k of key's band [-2^k, 2^k), the widest such band of challenges both
+   helpers answer alike, from 12 to 30; or -1 for a key the library refuses:
+   NULL, a constant of 2^31 or more, a multiplier or addend of 0, or a band
+   narrower than [-2^12, 2^12), in which a recorded pair comes round too
+   often for a challenge to be fresh. The keys configure accepts, and no
+   others: those it warns of (a band below [-2^16, 2^16), from 12 to 15 here)
+   too, for a caller to warn of in its turn. */
+int MACHINE_ID_CALL machine_id_key_band(const machine_id_key* key);
+
+/* Puts in challenge a fresh challenge from the system's random source,
+   drawn uniformly from key's band; returns 1, or 0 (challenge untouched) if
+   the source fails or the library refuses the key. */
+int MACHINE_ID_CALL machine_id_key_fresh_challenge(const machine_id_key* key, int32_t* challenge);
+
+/* The response to challenge under key, as a decimal argument takes it: the
+   formula's exact value for a challenge of the band, for any other the low
+   32 bits that cpu-fingerprint accepts; 0 for a key the library refuses. */
+int32_t MACHINE_ID_CALL machine_id_key_response(const machine_id_key* key, int32_t challenge);
+
+/* Starts helper with a fresh challenge from the system's random source,
+   drawn from key's band, and its response under key (machine_id_bad_key
+   for a key the library refuses), reads its output into out as a NUL-terminated text of at
    most capacity - 1 bytes, and waits for it to end, at most timeout_ms
    milliseconds in all (0 starts nothing). An identifier is what a helper
    that ended with status 0 wrote: non-empty text with no NUL byte. out
@@ -149,27 +184,22 @@ typedef enum machine_id_status {
    then reaches whatever took the number in that moment. To rule that out
    in a program with several threads, reap only the children you started,
    by their process IDs (waitpid(pid, ...)). */
-machine_id_status MACHINE_ID_CALL machine_id_query(const char* helper, char* out, size_t capacity,
-                                                   uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_keyed(const machine_id_key* key,
+                                                         const char* helper, char* out,
+                                                         size_t capacity, uint32_t timeout_ms);
 
-/* As machine_id_query, sending this challenge and response as they are,
-   for a caller that picks its own pair (machine_id_fresh_challenge and
-   machine_id_response give the one machine_id_query sends). */
+/* As machine_id_query_keyed, sending this challenge and response as they
+   are, for a caller that picks its own pair (machine_id_key_fresh_challenge
+   and machine_id_key_response give the one machine_id_query_keyed sends):
+   no key is needed. */
 machine_id_status MACHINE_ID_CALL machine_id_query_with(const char* helper, int32_t challenge,
                                                         int32_t response, char* out,
                                                         size_t capacity, uint32_t timeout_ms);
 
-/* Puts in challenge a fresh challenge from the system's random source,
-   drawn uniformly from [-2^k, 2^k), the widest such band in which the key
-   provably agrees every challenge (at least -65536 to 65535 for every key
-   the build makes);
-   returns 1, or 0 (challenge untouched) if the source fails. */
-int MACHINE_ID_CALL machine_id_fresh_challenge(int32_t* challenge);
-
 /* A short English description of a status, for messages. */
 const char* MACHINE_ID_CALL machine_id_status_text(machine_id_status status);
 
-/* As machine_id_query, with one change for a plug-in or a library loaded by
+/* As machine_id_query_keyed, with one change for a plug-in or a library loaded by
    a foreign-function interface: a bare name is the file of that name in
    the folder of the module that holds this library's code, not of the
    program's executable. That module is the shared library itself
@@ -185,9 +215,10 @@ const char* MACHINE_ID_CALL machine_id_status_text(machine_id_status status);
    owner alone, as is every folder above it. A plug-in folder that users or
    other programs may write to (a per-user plug-in folder of an
    application installed for all users) lets them choose the helper. */
-machine_id_status MACHINE_ID_CALL machine_id_query_beside_module(const char* helper, char* out,
-                                                                 size_t capacity,
-                                                                 uint32_t timeout_ms);
+machine_id_status MACHINE_ID_CALL machine_id_query_beside_module_keyed(const machine_id_key* key,
+                                                                       const char* helper,
+                                                                       char* out, size_t capacity,
+                                                                       uint32_t timeout_ms);
 
 /* The library's version as it was built, in the form of
    MACHINE_ID_QUERY_VERSION: for a program that loads the shared library at
@@ -196,17 +227,19 @@ machine_id_status MACHINE_ID_CALL machine_id_query_beside_module(const char* hel
 uint32_t MACHINE_ID_CALL machine_id_query_version(void);
 
 #ifdef _WIN32
-/* As machine_id_query and machine_id_query_with, with helper as Windows
-   holds paths (UTF-16); the same rule for a bare name. */
-machine_id_status MACHINE_ID_CALL machine_id_query_w(const wchar_t* helper, char* out,
-                                                     size_t capacity, uint32_t timeout_ms);
+/* As machine_id_query_keyed and machine_id_query_with, with helper as
+   Windows holds paths (UTF-16); the same rule for a bare name. */
+machine_id_status MACHINE_ID_CALL machine_id_query_keyed_w(const machine_id_key* key,
+                                                           const wchar_t* helper, char* out,
+                                                           size_t capacity, uint32_t timeout_ms);
 machine_id_status MACHINE_ID_CALL machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
                                                           int32_t response, char* out,
                                                           size_t capacity, uint32_t timeout_ms);
-/* As machine_id_query_beside_module, with helper in UTF-16. */
-machine_id_status MACHINE_ID_CALL machine_id_query_beside_module_w(const wchar_t* helper, char* out,
-                                                                   size_t capacity,
-                                                                   uint32_t timeout_ms);
+/* As machine_id_query_beside_module_keyed, with helper in UTF-16. */
+machine_id_status MACHINE_ID_CALL machine_id_query_beside_module_keyed_w(const machine_id_key* key,
+                                                                         const wchar_t* helper,
+                                                                         char* out, size_t capacity,
+                                                                         uint32_t timeout_ms);
 #endif
 
 #ifdef __cplusplus

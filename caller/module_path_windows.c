@@ -23,8 +23,9 @@ size_t machine_id_helper_module_path(machine_id_path_room room) {
   return length >= room.capacity ? 0 : length;
 }
 
-machine_id_status machine_id_query_beside_module_w(const wchar_t* helper, char* out,
-                                                   size_t capacity, uint32_t timeout_ms) {
+machine_id_status machine_id_query_beside_module_keyed_w(const machine_id_key* key,
+                                                         const wchar_t* helper, char* out,
+                                                         size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {NULL, helper, 1};
-  return machine_id_query_helper(name, 1, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
 }

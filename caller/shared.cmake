@@ -17,16 +17,18 @@ option(MACHINE_ID_BUILD_SHARED
 
 # Each library's public API, for its export list; the wide forms on Windows alone.
 set(machine_id_query_exports
-  machine_id_query machine_id_query_with machine_id_query_beside_module
-  machine_id_fresh_challenge machine_id_status_text machine_id_query_version)
+  machine_id_query_keyed machine_id_query_with machine_id_query_beside_module_keyed
+  machine_id_key_band machine_id_key_fresh_challenge machine_id_key_response
+  machine_id_status_text machine_id_query_version)
 set(machine_id_derived_exports
-  machine_id_query_derived machine_id_query_derived_with machine_id_query_derived_beside_module)
+  machine_id_query_derived_keyed machine_id_query_derived_with
+  machine_id_query_derived_beside_module_keyed)
 if(WIN32)
   list(APPEND machine_id_query_exports
-    machine_id_query_w machine_id_query_with_w machine_id_query_beside_module_w)
+    machine_id_query_keyed_w machine_id_query_with_w machine_id_query_beside_module_keyed_w)
   list(APPEND machine_id_derived_exports
-    machine_id_query_derived_w machine_id_query_derived_with_w
-    machine_id_query_derived_beside_module_w)
+    machine_id_query_derived_keyed_w machine_id_query_derived_with_w
+    machine_id_query_derived_beside_module_keyed_w)
 endif()
 
 # Writes the export list of library, names, in the linker's form for this
@@ -86,16 +88,17 @@ function(machine_id_shared_twin static)
   target_compile_options(${shared} PRIVATE ${COMPILE_OPTIONS})
   target_link_libraries(${shared} PRIVATE ${LINK_LIBRARIES})
   set_target_properties(${shared} PROPERTIES
-    OUTPUT_NAME ${static} EXPORT_NAME ${shared}
+    OUTPUT_NAME ${static} EXPORT_NAME ${shared} MACHINE_ID_HOLDS_NO_KEY ON
     C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
     INTERFACE_INCLUDE_DIRECTORIES "${INTERFACE_INCLUDE_DIRECTORIES}"
     INTERFACE_LINK_LIBRARIES "${INTERFACE_LINK_LIBRARIES}"
     LINK_DEPENDS "${export_file}" MACHINE_ID_EXPORTS "${${static}_exports}")
   if(WIN32)
-    # No runtime DLL of the compiler's to ship beside it.
+    # No runtime DLL of the compiler's to ship beside it; no time stamp, so
+    # that every build of one source gives the same bytes, whatever its key.
     set_target_properties(${shared} PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
       IMPORT_SUFFIX "_shared.dll.a")
-    target_link_options(${shared} PRIVATE -static)
+    target_link_options(${shared} PRIVATE -static LINKER:--no-insert-timestamp)
   elseif(APPLE)
     # A Mac's own build: Mach-O binds a dylib's own calls inside it already.
     set_target_properties(${shared} PROPERTIES

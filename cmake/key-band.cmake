@@ -2,13 +2,10 @@
 # machine_id_key_band(<out> <first_mask> <multiplier> <second_mask> <addend>):
 # into <out>, the largest k of at most 30 for which every challenge c in
 # [-2^k, 2^k) has an exact response in the signed 32-bit range, so that both
-# forms agree on it; -1 when not even [-1, 0] does. The caller's library draws
-# its fresh challenges from this band, written into the key's header.
-#
-# The bound: for c >= 0, c ^ first_mask is at most first_mask | (2^k - 1) = x;
-# for c < 0 it is negative with a magnitude of at most x + 1. XOR with the
-# second mask moves a value of either sign by at most that mask away from
-# zero, and the addend then adds.
+# forms agree on it; -1 when not even [-1, 0] does. Configure's copy of the
+# rule the caller's library applies at run time (machine_id_formula_band in
+# handshake/machine_id_formula.h, where the bound is explained), which the
+# tests hold it to over their table of keys (tests/CMakeLists.txt).
 include_guard(GLOBAL)
 
 function(machine_id_key_band out first multiplier second addend)

@@ -18,8 +18,8 @@ enum { usage_status = 64, output_status = 74 };
 enum { default_timeout_ms = 10000, identifier_capacity = 8192 };
 
 static const char synopsis[] =
-    "usage: machine-id [--app ID] [--timeout MS] [--verbose] [--] HELPER\n"
-    "       machine-id --pair [CHALLENGE]\n"
+    "usage: machine-id [--app ID] [--key KEY] [--timeout MS] [--verbose] [--] HELPER\n"
+    "       machine-id --pair [--key KEY] [CHALLENGE]\n"
     "       machine-id -h | --help | --version\n";
 static const char details[] =
     "Starts HELPER with a fresh challenge and its response and prints the\n"
@@ -31,10 +31,15 @@ static const char details[] =
     "challenge (fresh, or the one given) and its response. --app prints in place\n"
     "of the identifier the one derived for application ID: HMAC-SHA256 keyed by\n"
     "the identifier, over ID, in hex.\n"
+    "--key FIRST,MULTIPLIER,SECOND,ADDEND gives the key of the helpers' tree (its\n"
+    "HANDSHAKE_FIRST_MASK, HANDSHAKE_MULTIPLIER, HANDSHAKE_SECOND_MASK and\n"
+    "HANDSHAKE_ADDEND, four decimals) in place of the one machine-id was built\n"
+    "with, so that one machine-id tries any tree's helpers; a key whose band is\n"
+    "below [-2^16, 2^16) is warned of on stderr, one below [-2^12, 2^12) refused.\n"
     "Exit status: 0 identifier read, 1 refused, 2 not started, 3 timed out,\n"
     "4 too long, 5 the helper failed, 6 no random source, 7 bad argument,\n"
-    "8 crypto failed, 64 usage, 74 stdout could not be written (a closed pipe\n"
-    "too).\n";
+    "8 crypto failed, 9 bad key, 64 usage, 74 stdout could not be written (a\n"
+    "closed pipe too).\n";
 
 /* Flushes stdout: 0, or output_status after saying on stderr why not. */
 static int flushed(void) {
@@ -72,8 +77,49 @@ static int parse_decimal(const char* text, long long minimum, long long maximum,
   return *value >= minimum && *value <= maximum;
 }
 
+/* Reads KEY, four decimals from 0 to 2147483647 joined by commas, into key:
+   0, or usage_status or machine_id_bad_key after saying what was wrong. A
+   band narrower than a made key's is warned of, as configure does. */
+static int take_key(const char* text, machine_id_key* key) {
+  uint32_t* const constants[4] = {&key->first_mask, &key->multiplier, &key->second_mask,
+                                  &key->addend};
+  const char* at = text;
+  for (int i = 0; i < 4; ++i) {
+    char part[16];
+    const char* comma = strchr(at, ',');
+    const size_t length = comma != NULL ? (size_t)(comma - at) : strlen(at);
+    long long value = 0;
+    if ((at[length] == ',') != (i < 3) || length >= sizeof part) {
+      return usage_error("--key takes FIRST,MULTIPLIER,SECOND,ADDEND, not ", text);
+    }
+    memcpy(part, at, length);
+    part[length] = '\0';
+    if (!parse_decimal(part, 0, INT32_MAX, &value)) {
+      return usage_error("--key takes four decimals from 0 to 2147483647, not ", text);
+    }
+    *constants[i] = (uint32_t)value;
+    at += length + (i < 3);
+  }
+  const int k = machine_id_key_band(key);
+  if (k < 0) {
+    fprintf(stderr, "machine-id: --key %s: %s\n", text, machine_id_status_text(machine_id_bad_key));
+    return (int)machine_id_bad_key;
+  }
+  if (k < 16) {
+    fprintf(stderr, "machine-id: warning: the key's band of agreed challenges is [-2^%d, 2^%d)\n",
+            k, k);
+  }
+  return 0;
+}
+
 static int print_pair(int argc, char** argv, int at) {
   long long given = 0;
+  machine_id_key key = machine_id_compiled_key();
+  if (at + 1 < argc && strcmp(argv[at], "--key") == 0) {
+    const int status = take_key(argv[at + 1], &key);
+    if (status != 0) return status;
+    at += 2;
+  }
   if (at + 1 < argc) {
     return usage_error("--pair takes one CHALLENGE at most, not also ", argv[at + 1]);
   }
@@ -81,8 +127,8 @@ static int print_pair(int argc, char** argv, int at) {
     return usage_error("CHALLENGE is a decimal from -2147483648 to 2147483647, not ", argv[at]);
   }
   int32_t challenge = (int32_t)given;
-  if (at == argc && !machine_id_fresh_challenge(&challenge)) return no_random();
-  printf("%ld %ld\n", (long)challenge, (long)machine_id_response(challenge));
+  if (at == argc && !machine_id_key_fresh_challenge(&key, &challenge)) return no_random();
+  printf("%ld %ld\n", (long)challenge, (long)machine_id_key_response(&key, challenge));
   return flushed();
 }
 
@@ -92,6 +138,7 @@ typedef struct query_options {
   int verbose;
   const char* app;
   const char* helper;
+  machine_id_key key;
 } query_options;
 
 /* Whether the argument is one that stands alone: --help, -h or --version. */
@@ -104,8 +151,8 @@ static int stands_alone(const char* argument) {
    or usage_status after saying what was wrong. seen holds the options taken
    so far, one bit each, so that none is given twice. */
 static int take_option(int argc, char** argv, int* at, unsigned* seen, query_options* options) {
-  enum { verbose, app, timeout, option_count };
-  static const char* const names[option_count] = {"--verbose", "--app", "--timeout"};
+  enum { verbose, app, timeout, key, option_count };
+  static const char* const names[option_count] = {"--verbose", "--app", "--timeout", "--key"};
   const char* name = argv[*at];
   unsigned which = 0;
   while (which < option_count && strcmp(name, names[which]) != 0) ++which;
@@ -121,6 +168,7 @@ static int take_option(int argc, char** argv, int* at, unsigned* seen, query_opt
   }
   if (*at + 1 >= argc) return usage_error("a value must follow ", name);
   const char* value = argv[++*at];
+  if (which == key) return take_key(value, &options->key);
   if (which == app) {
     options->app = value;
   } else if (!parse_decimal(value, 1, UINT32_MAX, &options->timeout_ms)) {
@@ -160,15 +208,15 @@ int machine_id_main(int argc, char** argv) {
     return flushed();
   }
   if (argc > 1 && strcmp(argv[1], "--pair") == 0) return print_pair(argc, argv, 2);
-  query_options options = {default_timeout_ms, 0, NULL, NULL};
+  query_options options = {default_timeout_ms, 0, NULL, NULL, machine_id_compiled_key()};
   const int usage = parse_query(argc, argv, &options);
   if (usage != 0) return usage;
   const char* helper = options.helper;
   const char* app = options.app;
   const uint32_t timeout_ms = (uint32_t)options.timeout_ms;
   int32_t challenge = 0;
-  if (!machine_id_fresh_challenge(&challenge)) return no_random();
-  const int32_t response = machine_id_response(challenge);
+  if (!machine_id_key_fresh_challenge(&options.key, &challenge)) return no_random();
+  const int32_t response = machine_id_key_response(&options.key, challenge);
   if (options.verbose) {
     fprintf(stderr, "challenge %ld\nresponse %ld\n", (long)challenge, (long)response);
   }

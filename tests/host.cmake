@@ -45,7 +45,14 @@ machine_id_script_test(build.other-constants scripts/other-constants.cmake
   "-DTOOLS=cpu-fingerprint:32:cpu,platform-uuid:64:uuid")
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
-set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible PROPERTIES LABELS slow)
+# The caller's libraries hold no key: the same bytes from trees of two keys,
+# Linux's and 32-bit Windows' (with Visual Studio's).
+machine_id_script_test(build.key-free-libraries scripts/key-free-libraries.cmake)
+machine_id_script_test(build.key-free-libraries.windows scripts/key-free-libraries.cmake
+  WORK_DIR key-free-libraries-windows
+  "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake")
+set_tests_properties(build.made-key build.key-forms build.other-constants build.reproducible
+  build.key-free-libraries build.key-free-libraries.windows PROPERTIES LABELS slow)
 # A setting's old name, at top level and inside a parent project.
 machine_id_script_test(build.renamed-setting scripts/renamed-setting.cmake)
 set_tests_properties(build.renamed-setting PROPERTIES LABELS slow)
@@ -194,28 +201,15 @@ machine_id_script_test(symbols.unprefixed-named scripts/check-symbols.cmake
 set_tests_properties(symbols.unprefixed-named PROPERTIES
   PASS_REGULAR_EXPRESSION "without[\n ]+the[\n ]+machine_id_[\n ]+prefix:[\n ]+- counted_machine_id_calls [^\n]*\n\n")
 
-# The fresh challenge alone, built with fixed keys: one whose band is
-# [-2^16, 2^16), one whose band ends at the 32-bit edges, one whose band
-# is set by the challenge the formula adds last, and one whose band meets
-# both bounds with equality. Compiled once for each key header: no one
-# target of the library's can serve them.
-foreach(key IN ITEMS example:16 edge:30 tight:12 deep:29)
-  string(REPLACE ":" ";" key "${key}")
-  list(GET key 0 name)
-  list(GET key 1 band)
-  add_executable(fresh-challenge-${name}-test
-    unit/fresh_challenge_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
-    support/fake_random.cpp)
-  target_include_directories(fresh-challenge-${name}-test PRIVATE
-    "${CMAKE_BINARY_DIR}/tests/keys/${name}" support "${PROJECT_SOURCE_DIR}/caller"
-    "${PROJECT_SOURCE_DIR}/handshake")
-  target_compile_definitions(fresh-challenge-${name}-test PRIVATE BAND_K=${band})
-  target_link_libraries(fresh-challenge-${name}-test PRIVATE GTest::gtest_main)
-  # The version's header, after the fixture's key.
-  target_include_directories(fresh-challenge-${name}-test PRIVATE "${PROJECT_BINARY_DIR}/caller/include")
-  gtest_discover_tests(fresh-challenge-${name}-test DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX ${name}-key.)
-endforeach()
+# A key given at run time over the tests' table of keys: its band and
+# refusal as configure has them, and the fresh challenge behind a fake
+# random source.
+add_executable(key-test unit/key_test.cpp "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
+  support/fake_random.cpp)
+target_include_directories(key-test PRIVATE "${CMAKE_BINARY_DIR}/tests/keys" support
+  "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake" "${PROJECT_BINARY_DIR}/caller/include")
+target_link_libraries(key-test PRIVATE GTest::gtest_main)
+gtest_discover_tests(key-test DISCOVERY_MODE PRE_TEST)
 
 # machine-id with a random source that always fails.
 add_executable(machine-id-no-random support/failing_random.c)

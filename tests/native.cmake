@@ -32,7 +32,8 @@ gtest_discover_tests(unit-tests DISCOVERY_MODE PRE_TEST)
 # The callers' header built with a key whose band ends at the 32-bit edges.
 add_executable(caller-band-edge-test unit/caller_band_edge_test.cpp)
 target_include_directories(caller-band-edge-test PRIVATE
-  "${CMAKE_BINARY_DIR}/tests/keys/edge" "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake")
+  "${CMAKE_BINARY_DIR}/tests/keys/edge" "${PROJECT_SOURCE_DIR}/caller" "${PROJECT_SOURCE_DIR}/handshake"
+  "${PROJECT_BINARY_DIR}/caller/include")
 target_link_libraries(caller-band-edge-test PRIVATE GTest::gtest_main)
 gtest_discover_tests(caller-band-edge-test DISCOVERY_MODE PRE_TEST)
 
@@ -41,7 +42,7 @@ gtest_discover_tests(caller-band-edge-test DISCOVERY_MODE PRE_TEST)
 add_executable(known-answers-test unit/known_answers_test.cpp)
 target_include_directories(known-answers-test PRIVATE
   "${CMAKE_BINARY_DIR}/tests/keys/example" "${PROJECT_SOURCE_DIR}/caller"
-  "${PROJECT_SOURCE_DIR}/handshake")
+  "${PROJECT_SOURCE_DIR}/handshake" "${PROJECT_BINARY_DIR}/caller/include")
 target_link_libraries(known-answers-test PRIVATE machine_id_handshake GTest::gtest_main)
 gtest_discover_tests(known-answers-test DISCOVERY_MODE PRE_TEST)
 

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 
 int main(int argc, char** argv) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fake_crypto.h"
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 
 namespace fs = std::filesystem;

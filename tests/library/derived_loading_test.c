@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 
 /* Libraries that would be crypto loaded at start: Nettle and its peers. */

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,24 @@ TEST_F(derived, passes_the_query_statuses_on_with_an_empty_text) {
         c.status)
         << c.helper;
     EXPECT_STREQ(out, "") << c.helper;
+  }
+}
+
+// A key the library refuses (a band of [-2^11, 2^11)), or none, by every
+// keyed form: its own status, after a bad argument, before a timeout of 0.
+TEST_F(derived, a_refused_key_is_a_bad_key_after_a_bad_argument) {
+  const machine_id_key narrow = {0, 524288, 0, 1};
+  const std::string jefe = path("jefe");
+  for (const machine_id_key* key : {&narrow, static_cast<const machine_id_key*>(nullptr)}) {
+    char out[machine_id_derived_capacity] = "?";
+    EXPECT_EQ(machine_id_query_derived_keyed(key, jefe.c_str(), "app", 3, out, sizeof out, 0),
+              machine_id_bad_key);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(machine_id_query_derived_beside_module_keyed(key, jefe.c_str(), "app", 3, out,
+                                                           sizeof out, 10000),
+              machine_id_bad_key);
+    EXPECT_EQ(machine_id_query_derived_keyed(key, jefe.c_str(), nullptr, 3, out, sizeof out, 10000),
+              machine_id_bad_argument);
   }
 }
 

@@ -10,7 +10,7 @@ if(NOT WIN32)
   # refused), and again with waitid refusing a pidfd.
   add_executable(query-test library/query_test.cpp support/query_support.cpp
     support/reference_identifiers.cpp)
-  target_include_directories(query-test PRIVATE support)
+  target_include_directories(query-test PRIVATE support "${CMAKE_BINARY_DIR}/tests/keys")
   target_link_libraries(query-test PRIVATE machine_id_query GTest::gtest)
   target_compile_definitions(query-test PRIVATE
     "CPU_FINGERPRINT=\"$<TARGET_FILE:cpu-fingerprint>\""
@@ -34,7 +34,7 @@ else()
   # A self-checking program beside the probe, which it copies into its
   # scratch folder.
   add_executable(query-check library/query_check_windows.c support/self_check.c)
-  target_include_directories(query-check PRIVATE support)
+  target_include_directories(query-check PRIVATE support "${CMAKE_BINARY_DIR}/tests/keys")
   target_link_libraries(query-check PRIVATE machine_id_query)
   target_link_options(query-check PRIVATE -static -municode)
   add_test(NAME query.wine

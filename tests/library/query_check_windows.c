@@ -7,6 +7,7 @@
    caller's. Prints each failed check; exits 1 if any failed. */
 
 #define WIN32_LEAN_AND_MEAN
+#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -285,6 +286,58 @@ static void check_handles_and_pair(void) {
         "exactly the pair", pair);
 }
 
+/* The tests' table of keys (keys/key_table.h): every key the library takes
+   sends the probe a challenge of its band and the response under it, by
+   each keyed UTF-16 form; no key, or one it refuses, is machine_id_bad_key,
+   told after a bad argument and before a timeout of 0, and starts nothing. */
+static const struct {
+  const char* name;
+  machine_id_key key;
+  int band;
+  bool taken;
+} keys[] = {
+#include "key_table.h"
+};
+
+static void check_keys(void) {
+  wchar_t probe[path_room], pid_file[path_room];
+  join(probe, scratch, L"probe.exe");
+  for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
+    const machine_id_key* key = &keys[i].key;
+    char out[2 * path_room] = "?";
+    if (!keys[i].taken) {
+      join(pid_file, scratch, L"refused-key.pid");
+      SetEnvironmentVariableW(L"PROBE_PID_FILE", pid_file);
+      check(machine_id_query_keyed_w(key, probe, out, sizeof out, 10000) == machine_id_bad_key &&
+                out[0] == '\0',
+            "a key the library refuses", keys[i].name);
+      check(machine_id_query_beside_module_keyed_w(key, probe, out, sizeof out, 0) ==
+                machine_id_bad_key,
+            "a key refused before a timeout of 0", keys[i].name);
+      check(machine_id_query_keyed_w(key, NULL, out, sizeof out, 10000) == machine_id_bad_argument,
+            "a bad argument before a refused key", keys[i].name);
+      SetEnvironmentVariableW(L"PROBE_PID_FILE", NULL);
+      check(GetFileAttributesW(pid_file) == INVALID_FILE_ATTRIBUTES, "a refused key starts nothing",
+            keys[i].name);
+      continue;
+    }
+    const long long half = 1LL << keys[i].band;
+    for (int call = 0; call < 4; ++call) {
+      long long challenge = 0, response = 0;
+      const machine_id_status status = machine_id_query_keyed_w(key, probe, out, sizeof out, 10000);
+      const int read =
+          status == machine_id_read && sscanf(out, "argc 3 %lld %lld", &challenge, &response) == 2;
+      check(read && challenge >= -half && challenge < half &&
+                response == machine_id_key_response(key, (int32_t)challenge),
+            "a challenge of the key's band and its response", out);
+    }
+  }
+  char out[16] = "?";
+  check(machine_id_query_keyed_w(NULL, probe, out, sizeof out, 10000) == machine_id_bad_key &&
+            out[0] == '\0',
+        "no key", NULL);
+}
+
 /* On processors of one kind (as Wine describes most machines) the helper
    is left unbound: a caller bound to processor 1 alone has its helper run
    there, as its own binding puts it. Of several kinds the rule is the
@@ -429,6 +482,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   check_failures();
   check_arguments();
+  check_keys();
   check_handles_and_pair();
   check_binding();
   check_no_handle_left();

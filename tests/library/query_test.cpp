@@ -49,6 +49,7 @@ extern "C" {
 #include "processor_binding.h"
 #include "query_support.h"
 #include "reference_identifiers.h"
+#include "test_keys.h"
 
 extern char** environ;
 
@@ -783,6 +784,22 @@ TEST(query, bad_arguments_start_nothing_and_crash_nothing) {
   out[0] = '?';
   EXPECT_EQ(machine_id_query(helper.c_str(), out, sizeof out, 0), machine_id_timed_out);
   EXPECT_STREQ(out, "");
+  // No key, or one the library refuses: told after a bad argument, before a
+  // timeout of 0.
+  for (const test_key& t : test_keys) {
+    if (t.configure_takes) continue;
+    for (const machine_id_key* key : {&t.key, static_cast<const machine_id_key*>(nullptr)}) {
+      out[0] = '?';
+      EXPECT_EQ(machine_id_query_keyed(key, helper.c_str(), out, sizeof out, 10000),
+                machine_id_bad_key)
+          << test_key_row(t);
+      EXPECT_STREQ(out, "");
+      EXPECT_EQ(machine_id_query_beside_module_keyed(key, helper.c_str(), out, sizeof out, 0),
+                machine_id_bad_key)
+          << test_key_row(t);
+      EXPECT_EQ(machine_id_query_keyed(key, "", out, sizeof out, 10000), machine_id_bad_argument);
+    }
+  }
   unsetenv("PROBE_PID_FILE");
   sigaction(SIGCHLD, &saved, nullptr);
   EXPECT_FALSE(fs::exists(pid_file)) << "a helper was started";
@@ -1094,6 +1111,43 @@ TEST(query, fresh_challenges_cover_the_whole_band_and_nothing_beyond) {
   EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int32_t c) { return c % 2 == 0; }), 0);
   std::sort(seen.begin(), seen.end());
   EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 1000);
+}
+
+// Every key the library takes: the helper is sent a challenge of that key's
+// band and the response under it; the real helpers, built with the tree's
+// key, refuse every other key, and read with the tree's key given at run
+// time what the compiled-key call reads.
+TEST(query, each_key_sends_a_challenge_of_its_band_and_only_the_helpers_key_is_answered) {
+  const std::string helper = probe();
+  const machine_id_key tree = machine_id_compiled_key();
+  for (const test_key& t : test_keys) {
+    if (!t.configure_takes) continue;
+    const int64_t half = int64_t{1} << t.configure_band;
+    for (int i = 0; i < 8; ++i) {
+      char out[4096];
+      ASSERT_EQ(machine_id_query_keyed(&t.key, helper.c_str(), out, sizeof out, 10000),
+                machine_id_read);
+      long long challenge = 0, response = 0;
+      ASSERT_EQ(std::sscanf(out, "argc 3 %lld %lld", &challenge, &response), 2) << out;
+      EXPECT_GE(challenge, -half) << test_key_row(t);
+      EXPECT_LT(challenge, half) << test_key_row(t);
+      EXPECT_EQ(response,
+                machine_id_formula_exact(static_cast<int32_t>(challenge), t.key.first_mask,
+                                         t.key.multiplier, t.key.second_mask, t.key.addend))
+          << test_key_row(t);
+    }
+    if (std::memcmp(&t.key, &tree, sizeof tree) == 0) continue;  // a tree of a fixed key
+    for (const char* real : {CPU_FINGERPRINT, PLATFORM_UUID}) {
+      char out[64] = "?";
+      EXPECT_EQ(machine_id_query_keyed(&t.key, real, out, sizeof out, 10000), machine_id_refused)
+          << test_key_row(t) << " " << real;
+      EXPECT_STREQ(out, "");
+    }
+  }
+  char out[4096];
+  EXPECT_EQ(machine_id_query_keyed(&tree, CPU_FINGERPRINT, out, sizeof out, 10000),
+            machine_id_read);
+  EXPECT_EQ(out, reference_fingerprint());
 }
 
 // Makes pidfd_open, and clone asked for a pidfd (CLONE_PIDFD), fail with

@@ -2,6 +2,7 @@
 // The C++ half of the Visual Studio consumer: the derived identifier through
 // machine_id_derived.h, compiled as C++ with MSVC's extensions.
 
+#include "machine_id_caller.h"
 #include "machine_id_derived.h"
 
 extern "C" machine_id_status consumer_derived(char* out, size_t capacity);

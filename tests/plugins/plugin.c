@@ -4,6 +4,7 @@
    static kit (with the tree's key or another) or the shared library.
    PLUGIN_EXPORT, set by the build, exports the entry point alone. */
 
+#include "machine_id_caller.h"
 #include "machine_id_query.h"
 
 PLUGIN_EXPORT machine_id_status plugin_query_beside(const char* helper, char* out, size_t capacity,

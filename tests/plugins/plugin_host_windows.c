@@ -8,23 +8,25 @@
 
 #include "plugin_host.h"
 
-plugin_entry plugin_host_load(const char* module, int global) {
+plugin_module plugin_host_load(const char* module, int global) {
   (void)global;
+  plugin_module found = {NULL, NULL};
   wchar_t path[MAX_PATH];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, module, -1, path, MAX_PATH) <= 0) {
     fprintf(stderr, "plugin-host: %s is no UTF-8 path that fits\n", module);
-    return NULL;
+    return found;
   }
   HMODULE handle = LoadLibraryW(path);
   if (handle == NULL) {
     fprintf(stderr, "plugin-host: LoadLibraryW %s failed: %lu\n", module, GetLastError());
-    return NULL;
+    return found;
   }
   FARPROC entry = GetProcAddress(handle, "plugin_query_beside");
-  if (entry == NULL) entry = GetProcAddress(handle, "machine_id_query_beside_module");
-  if (entry == NULL) {
+  if (entry != NULL) found.own = (plugin_entry)(void (*)(void))entry;
+  entry = entry != NULL ? NULL : GetProcAddress(handle, "machine_id_query_beside_module_keyed");
+  if (entry != NULL) found.keyed = (plugin_keyed_entry)(void (*)(void))entry;
+  if (found.own == NULL && found.keyed == NULL) {
     fprintf(stderr, "plugin-host: no entry point in %s\n", module);
-    return NULL;
   }
-  return (plugin_entry)(void (*)(void))entry;
+  return found;
 }

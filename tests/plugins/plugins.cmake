@@ -20,7 +20,7 @@ else()
 endif()
 
 add_executable(plugin-host "${plugin_dir}/plugin_host.c" "${plugin_dir}/${plugin_host_platform}")
-target_link_libraries(plugin-host PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(plugin-host PRIVATE machine_id_caller ${CMAKE_DL_LIBS})  # the tree's key
 if(WIN32)
   target_link_options(plugin-host PRIVATE -static)
 endif()
@@ -62,6 +62,10 @@ if(TARGET machine_id_query_shared)
   list(JOIN derived_names "," derived_names)
   list(APPEND export_checks "machine_id_query_shared=${query_names}"
     "machine_id_derived_shared=${derived_names}")
+  # Those lists are the headers' functions.
+  machine_id_script_test(exports.header-functions scripts/check-header-exports.cmake
+    "-DHEADERS=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h,${PROJECT_SOURCE_DIR}/caller/machine_id_derived.h"
+    "-DEXPORTS=${query_names}|${derived_names}" "-DWINDOWS=${WIN32}")
 endif()
 foreach(check IN LISTS export_checks)
   string(REGEX MATCH "^([^=]+)=(.*)$" _ "${check}")
@@ -128,6 +132,45 @@ if(WIN32)
     FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
 endif()
 
+# Stand-in helpers that answer one key alone: the tree's, and the example key.
+add_executable(keyed-helper-tree "${plugin_dir}/keyed_helper.c")
+target_link_libraries(keyed-helper-tree PRIVATE machine_id_caller)
+target_compile_definitions(keyed-helper-tree PRIVATE KEY_NAME="tree")
+add_executable(keyed-helper-other "${plugin_dir}/keyed_helper.c")
+target_include_directories(keyed-helper-other BEFORE PRIVATE "${CMAKE_BINARY_DIR}/tests/keys/example")
+target_link_libraries(keyed-helper-other PRIVATE machine_id_caller)
+target_compile_definitions(keyed-helper-other PRIVATE KEY_NAME="other")
+if(WIN32)
+  target_link_options(keyed-helper-tree PRIVATE -static)
+  target_link_options(keyed-helper-other PRIVATE -static)
+endif()
+
+# One process, one shared library, two keys given at run time: each keyed
+# helper answers its own key, and refuses the other.
+if(TARGET machine_id_query_shared)
+  add_executable(two-keys "${plugin_dir}/two_keys.c")
+  target_link_libraries(two-keys PRIVATE machine_id_query_shared)
+  set(two_keys_helpers "$<TARGET_FILE:keyed-helper-tree>" "$<TARGET_FILE:keyed-helper-other>")
+  if(WIN32)
+    # The DLL beside the program, where Windows looks first.
+    target_link_options(two-keys PRIVATE -static)
+    add_custom_command(TARGET two-keys POST_BUILD COMMAND "${CMAKE_COMMAND}" -E copy_if_different
+      "$<TARGET_FILE:machine_id_query_shared>" "$<TARGET_FILE_DIR:two-keys>")
+    list(TRANSFORM two_keys_helpers PREPEND "Z:")
+  endif()
+  list(GET two_keys_helpers 0 tree_helper)
+  list(GET two_keys_helpers 1 other_helper)
+  add_test(NAME plugins.two-keys.one-shared-library
+    COMMAND two-keys "${machine_id_test_key}" "${tree_helper}" "${machine_id_key_example}"
+            "${other_helper}")
+  set_tests_properties(plugins.two-keys.one-shared-library PROPERTIES PASS_REGULAR_EXPRESSION
+    "^A A 0 identifier of tree\r?\nA B 1 \r?\nB A 1 \r?\nB B 0 identifier of other\r?\n$")
+  if(WIN32)
+    set_tests_properties(plugins.two-keys.one-shared-library PROPERTIES
+      FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
+  endif()
+endif()
+
 if(WIN32)
   return()  # a DLL's calls bind inside it; what follows is the dynamic loader's
 endif()
@@ -139,38 +182,14 @@ machine_id_script_test(plugins.relative-path scripts/check-plugins.cmake
   "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
   "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
 
-# Two plug-ins, each linking a static kit of its own key beside a helper of
-# that key alone, loaded into one host local and global, in both orders:
-# each reads its own helper's answer. The other key's kit is built from the
-# kit's own sources and properties, with the key of support/example_key.
-get_target_property(query_sources machine_id_query SOURCES)
-list(TRANSFORM query_sources PREPEND "${PROJECT_SOURCE_DIR}/caller/")
-add_library(machine_id_query_other_key STATIC EXCLUDE_FROM_ALL ${query_sources})
-target_include_directories(machine_id_query_other_key BEFORE PUBLIC
-  "${CMAKE_CURRENT_SOURCE_DIR}/support/example_key")
-foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
-                 INTERFACE_INCLUDE_DIRECTORIES INTERFACE_LINK_LIBRARIES)
-  get_target_property(value machine_id_query ${property})
-  if(value)
-    set_property(TARGET machine_id_query_other_key APPEND PROPERTY ${property} ${value})
-  endif()
-endforeach()
-foreach(property C_VISIBILITY_PRESET POSITION_INDEPENDENT_CODE C_STANDARD)
-  get_target_property(value machine_id_query ${property})
-  if(value)
-    set_property(TARGET machine_id_query_other_key PROPERTY ${property} ${value})
-  endif()
-endforeach()
+# Two plug-ins, each with a key of its own compiled in (the tree's, and
+# the example key of keys/example) and linking the one key-free static
+# library, beside a helper of that key alone, loaded into one host local and
+# global, in both orders: each reads its own helper's answer.
+set(other_key_dir "${CMAKE_BINARY_DIR}/tests/keys/example")
 machine_id_test_plugin(plugin-tree-key machine_id_query)
-machine_id_test_plugin(plugin-other-key machine_id_query_other_key)
-add_executable(keyed-helper-tree "${plugin_dir}/keyed_helper.c")
-target_link_libraries(keyed-helper-tree PRIVATE machine_id_caller)
-target_compile_definitions(keyed-helper-tree PRIVATE KEY_NAME="tree")
-add_executable(keyed-helper-other "${plugin_dir}/keyed_helper.c")
-target_include_directories(keyed-helper-other BEFORE PRIVATE
-  "${CMAKE_CURRENT_SOURCE_DIR}/support/example_key")
-target_link_libraries(keyed-helper-other PRIVATE machine_id_caller)
-target_compile_definitions(keyed-helper-other PRIVATE KEY_NAME="other")
+machine_id_test_plugin(plugin-other-key machine_id_query)
+target_include_directories(plugin-other-key BEFORE PRIVATE "${other_key_dir}")
 set(tree_plugin "$<TARGET_FILE:plugin-tree-key>|$<TARGET_FILE:keyed-helper-tree>|0 identifier of tree")
 set(other_plugin "$<TARGET_FILE:plugin-other-key>|$<TARGET_FILE:keyed-helper-other>|0 identifier of other")
 foreach(mode local global)
@@ -206,5 +225,5 @@ if(TARGET machine_id_query_shared AND NOT MACHINE_ID_SANITIZE)
             "$<TARGET_SONAME_FILE:machine_id_query_shared>"
             "$<TARGET_SONAME_FILE:machine_id_derived_shared>" "$<TARGET_FILE:cpu-fingerprint>"
             "$<TARGET_FILE:machine-id>" "${PROJECT_VERSION}"
-            "${CMAKE_CURRENT_BINARY_DIR}/plugins-python-ctypes")
+            "${CMAKE_CURRENT_BINARY_DIR}/plugins-python-ctypes" "${machine_id_test_key}")
 endif()

@@ -44,19 +44,8 @@ if(NOT failed OR NOT err MATCHES "CMake Error at [^\n]*handshake-constants.cmake
   message(FATAL_ERROR "half a key was not refused, naming the missing half:\n${err}")
 endif()
 
-# first mask, multiplier, second mask, addend: what configure does, the band
-# [-2^k, 2^k) as k (none: not even [-1, 0]). The two keys after 0 262144 0 1
-# meet a bound exactly at their band's edge: the deepest response reaches
-# -2^31, and the highest reaches 2^31 - 1.
-set(band_cases
-  "0 524288 0 1:refused:11"
-  "1804289383 846930886 1681692777 1714636915:refused:none"
-  "65535 16384 16777215 2147483647:refused:none"
-  "0 262144 0 1:warned:12"
-  "536866816 2 1073737729 1:warned:12"
-  "0 1 2147475456 1:warned:12"
-  "0 32768 0 1:warned:15"
-  "0 16384 0 1:quiet:16")
+# Keys and what configure does with each (band-cases.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/band-cases.cmake")
 set(names HANDSHAKE_FIRST_MASK HANDSHAKE_MULTIPLIER HANDSHAKE_SECOND_MASK HANDSHAKE_ADDEND)
 foreach(case IN LISTS band_cases)
   string(REPLACE ":" ";" case "${case}")

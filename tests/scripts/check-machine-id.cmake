@@ -153,6 +153,20 @@ expect(3 "^$" "did not end in time and was stopped, or left running where it may
        --timeout 500 "${hang}")
 # --verbose tells the pair on stderr alone.
 expect(0 "^${identifier_regex}\n$" "^challenge -?[0-9]+\nresponse -?[0-9]+\n$" --verbose "${helper}")
+# --key gives the helpers' key at run time: the tree's reads the identifier,
+# another (one constant off) is refused by the helper, one the library
+# refuses is status 9, a narrow band is warned of, and --pair answers under
+# the key given (2c + 1 under 0,1,0,1).
+string(REGEX REPLACE "^([0-9]+)" "" key_rest "${KEY}")
+string(REGEX MATCH "^[0-9]+" key_first "${KEY}")
+math(EXPR key_first "${key_first} ^ 1")
+expect(0 "^${identifier_regex}\n$" "^$" --key "${KEY}" "${helper}")
+expect(1 "^$" "^machine-id: [^\n]*: refused: the helper wrote nothing\n$" --key "${key_first}${key_rest}" "${helper}")
+expect(9 "^$" "^machine-id: --key 0,524288,0,1: bad key: [^\n]*\n$" --key 0,524288,0,1 "${helper}")
+expect(1 "^$" "^machine-id: warning: the key's band of agreed challenges is \\[-2\\^12, 2\\^12\\)\nmachine-id: [^\n]*: refused"
+       --key 0,262144,0,1 "${helper}")
+expect(0 "^77 155\n$" "^$" --pair --key 0,1,0,1 77)
+expect(0 "^-?[0-9]+ -?[0-9]+\n$" "^$" --pair --key "${KEY}")
 # A bare name is the file beside machine-id, not one in the working directory.
 expect(0 "^${identifier_regex}\n$" "^$" IN "${planted}" COMMAND "${emulator};${folder}/${program_name}"
        "helper${EXT}")
@@ -176,6 +190,12 @@ expect(64 "^$" "^machine-id: --help takes no other argument${usage}" --verbose -
 expect(64 "^$" "^machine-id: --pair takes no other argument${usage}" --timeout 500 --pair)
 expect(64 "^$" "^machine-id: one HELPER only, not also extra${usage}" "${helper}" extra)
 expect(64 "^$" "^machine-id: one HELPER only, not also " --verbose "${helper}" "${helper}")
+expect(64 "^$" "^machine-id: --key takes FIRST,MULTIPLIER,SECOND,ADDEND, not 1,2,3${usage}" --key 1,2,3 "${helper}")
+expect(64 "^$" "^machine-id: --key takes FIRST,MULTIPLIER,SECOND,ADDEND, not 1,2,3,4,5${usage}" --key 1,2,3,4,5 "${helper}")
+expect(64 "^$" "^machine-id: --key takes four decimals from 0 to 2147483647, not 1,2,3,2147483648${usage}"
+       --key 1,2,3,2147483648 "${helper}")
+expect(64 "^$" "^machine-id: --key takes four decimals [^\n]*, not 1,,3,4${usage}" --key 1,,3,4 "${helper}")
+expect(64 "^$" "^machine-id: given twice: --key${usage}" --key 0,1,0,1 --key 0,1,0,1 "${helper}")
 # Each option once: a second --app or --timeout would silently replace the first.
 expect(64 "^$" "^machine-id: given twice: --app${usage}" --app one --app two "${helper}")
 expect(64 "^$" "^machine-id: given twice: --timeout${usage}" --timeout 500 --timeout 600 "${helper}")

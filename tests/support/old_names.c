@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "machine_id_caller.h"
 #include "machine_id_query.h"
 
 static const char* called = NULL;

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <utility>
 
+#include "machine_id_caller.h"
+
 namespace fs = std::filesystem;
 
 probe_folder::probe_folder() {

@@ -3,7 +3,7 @@
 // arbitrary precision, outside this project) and written down as a number:
 // the helpers' two forms and the callers' header must give these, so an
 // error shared by the formula and a wider restatement of it still shows.
-// The callers' header is built here with the key of support/example_key.
+// The callers' header is built here with the example key (keys/example).
 
 #include <gtest/gtest.h>
 

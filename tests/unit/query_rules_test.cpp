@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_random.h"
+#include "machine_id_caller.h"
 
 extern "C" {
 #include "helper_process.h"
