@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-#define _POSIX_C_SOURCE 200809L  /* pthread_sigmask */
+#define _POSIX_C_SOURCE 200809L /* pthread_sigmask */
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
