@@ -52,7 +52,8 @@ set(node_env
   "MACHINE_ID_NODE_KEY=${machine_id_test_key}"
   "MACHINE_ID_NODE_HELPER=${node_path}${node_helper}"
   "MACHINE_ID_NODE_MACHINE_ID=${node_path}$<TARGET_FILE:machine-id>"
-  "MACHINE_ID_NODE_PROBE=${node_path}${node_probe}")
+  "MACHINE_ID_NODE_PROBE=${node_path}${node_probe}"
+  "MACHINE_ID_NODE_SCRATCH=${node_path}${CMAKE_CURRENT_BINARY_DIR}/node-scratch")
 if(TARGET keyed-helper-other AND machine_id_key_example)
   list(APPEND node_env "MACHINE_ID_NODE_OTHER=${machine_id_key_example}|${node_path}$<TARGET_FILE:keyed-helper-other>|${node_path}$<TARGET_FILE:keyed-helper-tree>")
 endif()

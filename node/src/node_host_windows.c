@@ -9,10 +9,13 @@
 #include <string.h>
 
 static FARPROC WINAPI node_host(unsigned notification, PDelayLoadInfo info) {
+  FARPROC result = NULL;
   if (notification == dliNotePreLoadLibrary && _stricmp(info->szDll, "node.exe") == 0) {
-    return (FARPROC)GetModuleHandleW(NULL);
+    /* The hook's protocol returns the module in place of a function. */
+    const HMODULE program = GetModuleHandleW(NULL);
+    memcpy(&result, &program, sizeof result);
   }
-  return NULL;
+  return result;
 }
 
-const PfnDliHook __pfnDliNotifyHook2 = node_host;
+PfnDliHook __pfnDliNotifyHook2 = node_host;

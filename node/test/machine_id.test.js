@@ -7,13 +7,13 @@
 //   MACHINE_ID_NODE_HELPER      a helper of that key, by its absolute path
 //   MACHINE_ID_NODE_MACHINE_ID  machine-id of the same key, which the answers must match
 //   MACHINE_ID_NODE_PROBE       the tests' probe, which never ends when named hang
+//   MACHINE_ID_NODE_SCRATCH     a folder for the test's copies, emptied first
 //   MACHINE_ID_NODE_OTHER       optional: "key|helper of that key|helper of the tree's key",
 //                               the keyed stand-ins that answer their own key alone
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 
@@ -36,11 +36,13 @@ function machineIdSays(...args) {
   return execFileSync(machineIdCommand, [...args, helper], { encoding: 'utf8' }).replace(/\r?\n$/, '');
 }
 
-// A folder of the test's own, removed when the process ends.
+// A new folder in the test's scratch folder, which the next run empties:
+// Windows keeps a loaded add-on's file until the process has ended.
+const scratchRoot = process.env.MACHINE_ID_NODE_SCRATCH;
+fs.rmSync(scratchRoot, { recursive: true, force: true });
+fs.mkdirSync(scratchRoot, { recursive: true });
 function scratch() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'machine-id-node-'));
-  process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
-  return folder;
+  return fs.mkdtempSync(path.join(scratchRoot, 'copy-'));
 }
 
 // A copy of the package under root/name, with files put beside its add-on.
