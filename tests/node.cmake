@@ -3,8 +3,8 @@
 # own test runner, natively with the machine's node, and in the Windows
 # trees under Wine with Node's Windows builds (node/prerequisites fetches
 # them); each skips, saying why, where its add-on or its Node is missing.
-# Reads what the tree's file set: wine_env, and in windows-x64
-# MACHINE_ID_X86_BUILD_DIR.
+# Reads what the tree's file set: wine_env, in windows-x64
+# MACHINE_ID_X86_BUILD_DIR, in macos-universal caller_minimum.
 
 # A test name that prints why it cannot run, and skips.
 function(machine_id_node_skip name why)
@@ -13,11 +13,20 @@ function(machine_id_node_skip name why)
 endfunction()
 
 set(node_tests "${PROJECT_SOURCE_DIR}/node/test")
-if(NOT TARGET machine_id_node)
-  if(NOT MACHINE_ID_MACOS_UNIVERSAL)
-    machine_id_node_skip(node.package
-      "no Node.js add-on in this tree (Node-API headers: node/prerequisites; none under the sanitizers)")
-  endif()
+if(TARGET machine_id_node_universal)
+  # The macOS add-on, which does not run here: its structure, as the other
+  # Mach-O files' (no entry, its two exports, Node-API's names left to the
+  # process and every other bound to libSystem).
+  add_test(NAME node.macho-structure
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py" "${MACOS_OBJDUMP}"
+            "${MACHINE_ID_NODE_PACKAGE_DIR}/prebuilds/${MACHINE_ID_NODE_PREBUILD}/machine_id.node"
+            --libraries libSystem --minimum ${caller_minimum}
+            --module napi_register_module_v1,node_api_module_get_api_version_v1)
+  set_tests_properties(node.macho-structure PROPERTIES LABELS node)
+  return()
+elseif(NOT TARGET machine_id_node)
+  machine_id_node_skip(node.package
+    "no Node.js add-on in this tree (Node-API headers: node/prerequisites; none under the sanitizers)")
   return()
 endif()
 
@@ -67,6 +76,21 @@ add_test(NAME node.package
   COMMAND sh "${node_tests}/run.sh" ${node_command} --test "${node_path}${node_tests}/machine_id.test.js")
 set_tests_properties(node.package PROPERTIES ENVIRONMENT "${node_env}" FIXTURES_REQUIRED "${node_fixtures}"
   SKIP_REGULAR_EXPRESSION "SKIP: " LABELS node)
+
+# What npm pack takes of the tree's package folder, in a copy with decoys
+# of what must never be published.
+find_program(MACHINE_ID_NPM_EXECUTABLE npm DOC "npm, for the package's contents")
+if(WIN32 OR MACHINE_ID_STATIC)
+  # once, in the host tree
+elseif(NOT MACHINE_ID_NPM_EXECUTABLE)
+  machine_id_node_skip(node.pack-contents "no npm to pack the package (scripts/prerequisites)")
+else()
+  add_test(NAME node.pack-contents COMMAND sh -c [[rm -rf "$2" && cp -r "$1" "$2" && shift 2 && exec "$@"]]
+    sh "${MACHINE_ID_NODE_PACKAGE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/node-pack" "${CMAKE_COMMAND}"
+    "-DNPM=${MACHINE_ID_NPM_EXECUTABLE}" "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/node-pack"
+    "-DPREBUILDS=${MACHINE_ID_NODE_PREBUILD}" -DDECOYS=ON -P "${node_tests}/check-pack.cmake")
+  set_tests_properties(node.pack-contents PROPERTIES LABELS node)
+endif()
 
 # The Linux add-on's floor, in a tree of its own built against the Debian
 # 11 root (node/build-linux-floor) with this tree's key: its symbols' glibc
