@@ -193,5 +193,8 @@ test('a worker ended while its call waits', async () => {
   const worker = new Worker(source, { eval: true, workerData: { packageDir, key, hang } });
   await new Promise((resolve) => worker.once('message', resolve));
   await worker.terminate();
+  // Past the call's timeout its thread has ended the call, whether the
+  // worker's ending waited for it or not.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.equal(await machineId({ key, helper }), raw);
 });
