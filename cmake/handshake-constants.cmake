@@ -139,7 +139,9 @@ handshake_check_constant(HANDSHAKE_ADDEND 1)
 
 # The key's band of agreed challenges (cmake/key-band.cmake). A made key's
 # band is at least 2^16; below 2^12 a recorded pair comes round too often for
-# a challenge to be fresh, and the key is refused.
+# a challenge to be fresh, and the key is refused. The caller's library
+# refuses and takes the same keys when one is given at run time
+# (machine_id_key_band), held to this by the tests over their table of keys.
 include("${CMAKE_CURRENT_LIST_DIR}/key-band.cmake")
 machine_id_key_band(handshake_k ${HANDSHAKE_FIRST_MASK_VALUE} ${HANDSHAKE_MULTIPLIER_VALUE}
   ${HANDSHAKE_SECOND_MASK_VALUE} ${HANDSHAKE_ADDEND_VALUE})
