@@ -3,11 +3,25 @@
 #define MACHINE_ID_NODE_CALL_THREAD_H
 
 /* The asynchronous call's own thread, and where it meets the JavaScript
-   thread: one file per platform. */
+   thread (meeting.c), over a lock and a wake-up of the platform's: one
+   file per platform for those. */
 
 /* Starts run(argument) on a new detached thread of its own (not one of
    libuv's pool); returns 1, or 0 if the system refused it. */
 int machine_id_node_thread_start(void (*run)(void* argument), void* argument);
+
+/* A lock with a condition to wait on. */
+typedef struct machine_id_node_lock machine_id_node_lock;
+
+/* A new lock; NULL if the system had no room for one. */
+machine_id_node_lock* machine_id_node_lock_create(void);
+void machine_id_node_lock_destroy(machine_id_node_lock* lock);
+void machine_id_node_lock_take(machine_id_node_lock* lock);
+void machine_id_node_lock_give(machine_id_node_lock* lock);
+/* With the lock taken: gives it up until woken, then takes it again. */
+void machine_id_node_lock_wait(machine_id_node_lock* lock);
+/* Wakes every thread waiting on the lock. */
+void machine_id_node_lock_wake(machine_id_node_lock* lock);
 
 /* Where a call's thread and the JavaScript thread meet: held by both, until
    each has left it. */

@@ -6,11 +6,9 @@
 
 #include "call_thread.h"
 
-struct machine_id_node_meeting {
-  pthread_mutex_t lock;
-  pthread_cond_t arrived_changed;
-  int arrived;
-  int holders;
+struct machine_id_node_lock {
+  pthread_mutex_t mutex;
+  pthread_cond_t woken;
 };
 
 typedef struct thread_start {
@@ -51,44 +49,33 @@ int machine_id_node_thread_start(void (*run)(void* argument), void* argument) {
   return started;
 }
 
-machine_id_node_meeting* machine_id_node_meeting_create(void) {
-  machine_id_node_meeting* meeting = malloc(sizeof *meeting);
-  if (meeting == NULL) return NULL;
-  if (pthread_mutex_init(&meeting->lock, NULL) != 0) {
-    free(meeting);
+machine_id_node_lock* machine_id_node_lock_create(void) {
+  machine_id_node_lock* lock = malloc(sizeof *lock);
+  if (lock == NULL) return NULL;
+  if (pthread_mutex_init(&lock->mutex, NULL) != 0) {
+    free(lock);
     return NULL;
   }
-  if (pthread_cond_init(&meeting->arrived_changed, NULL) != 0) {
-    pthread_mutex_destroy(&meeting->lock);
-    free(meeting);
+  if (pthread_cond_init(&lock->woken, NULL) != 0) {
+    pthread_mutex_destroy(&lock->mutex);
+    free(lock);
     return NULL;
   }
-  meeting->arrived = 0;
-  meeting->holders = 2;
-  return meeting;
+  return lock;
 }
 
-void machine_id_node_meeting_arrive(machine_id_node_meeting* meeting) {
-  pthread_mutex_lock(&meeting->lock);
-  meeting->arrived = 1;
-  pthread_cond_broadcast(&meeting->arrived_changed);
-  pthread_mutex_unlock(&meeting->lock);
+void machine_id_node_lock_destroy(machine_id_node_lock* lock) {
+  pthread_cond_destroy(&lock->woken);
+  pthread_mutex_destroy(&lock->mutex);
+  free(lock);
 }
 
-void machine_id_node_meeting_await(machine_id_node_meeting* meeting) {
-  pthread_mutex_lock(&meeting->lock);
-  while (!meeting->arrived) pthread_cond_wait(&meeting->arrived_changed, &meeting->lock);
-  pthread_mutex_unlock(&meeting->lock);
+void machine_id_node_lock_take(machine_id_node_lock* lock) { pthread_mutex_lock(&lock->mutex); }
+
+void machine_id_node_lock_give(machine_id_node_lock* lock) { pthread_mutex_unlock(&lock->mutex); }
+
+void machine_id_node_lock_wait(machine_id_node_lock* lock) {
+  pthread_cond_wait(&lock->woken, &lock->mutex);
 }
 
-int machine_id_node_meeting_leave(machine_id_node_meeting* meeting) {
-  pthread_mutex_lock(&meeting->lock);
-  const int last = --meeting->holders == 0;
-  pthread_mutex_unlock(&meeting->lock);
-  if (last) {
-    pthread_cond_destroy(&meeting->arrived_changed);
-    pthread_mutex_destroy(&meeting->lock);
-    free(meeting);
-  }
-  return last;
-}
+void machine_id_node_lock_wake(machine_id_node_lock* lock) { pthread_cond_broadcast(&lock->woken); }

@@ -6,11 +6,9 @@
 
 #include "call_thread.h"
 
-struct machine_id_node_meeting {
+struct machine_id_node_lock {
   SRWLOCK lock;
-  CONDITION_VARIABLE arrived_changed;
-  int arrived;
-  int holders;
+  CONDITION_VARIABLE woken;
 };
 
 typedef struct thread_start {
@@ -40,35 +38,24 @@ int machine_id_node_thread_start(void (*run)(void* argument), void* argument) {
   return 1;
 }
 
-machine_id_node_meeting* machine_id_node_meeting_create(void) {
-  machine_id_node_meeting* meeting = malloc(sizeof *meeting);
-  if (meeting == NULL) return NULL;
-  InitializeSRWLock(&meeting->lock);
-  InitializeConditionVariable(&meeting->arrived_changed);
-  meeting->arrived = 0;
-  meeting->holders = 2;
-  return meeting;
+machine_id_node_lock* machine_id_node_lock_create(void) {
+  machine_id_node_lock* lock = malloc(sizeof *lock);
+  if (lock == NULL) return NULL;
+  InitializeSRWLock(&lock->lock);
+  InitializeConditionVariable(&lock->woken);
+  return lock;
 }
 
-void machine_id_node_meeting_arrive(machine_id_node_meeting* meeting) {
-  AcquireSRWLockExclusive(&meeting->lock);
-  meeting->arrived = 1;
-  ReleaseSRWLockExclusive(&meeting->lock);
-  WakeAllConditionVariable(&meeting->arrived_changed);
+void machine_id_node_lock_destroy(machine_id_node_lock* lock) { free(lock); }
+
+void machine_id_node_lock_take(machine_id_node_lock* lock) { AcquireSRWLockExclusive(&lock->lock); }
+
+void machine_id_node_lock_give(machine_id_node_lock* lock) { ReleaseSRWLockExclusive(&lock->lock); }
+
+void machine_id_node_lock_wait(machine_id_node_lock* lock) {
+  SleepConditionVariableSRW(&lock->woken, &lock->lock, INFINITE, 0);
 }
 
-void machine_id_node_meeting_await(machine_id_node_meeting* meeting) {
-  AcquireSRWLockExclusive(&meeting->lock);
-  while (!meeting->arrived) {
-    SleepConditionVariableSRW(&meeting->arrived_changed, &meeting->lock, INFINITE, 0);
-  }
-  ReleaseSRWLockExclusive(&meeting->lock);
-}
-
-int machine_id_node_meeting_leave(machine_id_node_meeting* meeting) {
-  AcquireSRWLockExclusive(&meeting->lock);
-  const int last = --meeting->holders == 0;
-  ReleaseSRWLockExclusive(&meeting->lock);
-  if (last) free(meeting);
-  return last;
+void machine_id_node_lock_wake(machine_id_node_lock* lock) {
+  WakeAllConditionVariable(&lock->woken);
 }
