@@ -77,6 +77,18 @@ add_test(NAME node.package
 set_tests_properties(node.package PROPERTIES ENVIRONMENT "${node_env}" FIXTURES_REQUIRED "${node_fixtures}"
   SKIP_REGULAR_EXPRESSION "SKIP: " LABELS node)
 
+if(WIN32)
+  # A program of another name than node.exe (as electron.exe is) loads the
+  # add-on, whose Node-API imports name node.exe: they bind to that program.
+  set(renamed "${CMAKE_CURRENT_BINARY_DIR}/node-renamed/application.exe")
+  add_test(NAME node.renamed-host
+    COMMAND sh -c [[mkdir -p "${1%/*}" && cp -u "$2" "$1" && shift 2 && exec "$@"]] sh "${renamed}"
+            "${node_program}" sh "${node_tests}/run.sh" "${CMAKE_CROSSCOMPILING_EMULATOR}" "${renamed}" -e
+            "try { require(process.env.MACHINE_ID_NODE_PACKAGE).machineIdSync({ key: { firstMask: 1, multiplier: 1, secondMask: 1, addend: 1 }, helper: 'missing.exe' }) } catch (error) { console.log(error.code) }")
+  set_tests_properties(node.renamed-host PROPERTIES ENVIRONMENT "${node_env}"
+    FIXTURES_REQUIRED "${node_fixtures}" PASS_REGULAR_EXPRESSION "^machine_id_not_started\r?\n$" LABELS node)
+endif()
+
 # What npm pack takes of the tree's package folder, in a copy with decoys
 # of what must never be published.
 find_program(MACHINE_ID_NPM_EXECUTABLE npm DOC "npm, for the package's contents")
