@@ -13,6 +13,12 @@ function(machine_id_node_skip name why)
 endfunction()
 
 set(node_tests "${PROJECT_SOURCE_DIR}/node/test")
+if(NOT (WIN32 OR MACHINE_ID_MACOS_UNIVERSAL OR MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE))
+  # The sources' check, once, in the host tree.
+  add_test(NAME node.statuses COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    -P "${node_tests}/check-statuses.cmake")
+  set_tests_properties(node.statuses PROPERTIES LABELS node)
+endif()
 if(TARGET machine_id_node_universal)
   # The macOS add-on, which does not run here: its structure, as the other
   # Mach-O files' (no entry, its two exports, Node-API's names left to the

@@ -127,15 +127,25 @@ static void call_run(call* c) {
                                                                 sizeof c->out, c->timeout_ms);
 }
 
-/* The names of the library's statuses, for an Error's code. */
+/* The names of the library's statuses, for an Error's code: by the
+   constants, whatever their numbers. */
 static const char* status_name(machine_id_status status) {
-  static const char* const names[] = {"machine_id_read",          "machine_id_refused",
-                                      "machine_id_not_started",   "machine_id_timed_out",
-                                      "machine_id_too_long",      "machine_id_failed",
-                                      "machine_id_no_random",     "machine_id_bad_argument",
-                                      "machine_id_crypto_failed", "machine_id_bad_key"};
+  static const char* const names[] = {
+      [machine_id_read] = "machine_id_read",
+      [machine_id_refused] = "machine_id_refused",
+      [machine_id_not_started] = "machine_id_not_started",
+      [machine_id_timed_out] = "machine_id_timed_out",
+      [machine_id_too_long] = "machine_id_too_long",
+      [machine_id_failed] = "machine_id_failed",
+      [machine_id_no_random] = "machine_id_no_random",
+      [machine_id_bad_argument] = "machine_id_bad_argument",
+      [machine_id_crypto_failed] = "machine_id_crypto_failed",
+      [machine_id_bad_key] = "machine_id_bad_key",
+  };
   const size_t index = (size_t)status;
-  return index < sizeof names / sizeof names[0] ? names[index] : "machine_id_unknown_status";
+  return index < sizeof names / sizeof names[0] && names[index] != NULL
+             ? names[index]
+             : "machine_id_unknown_status";
 }
 
 /* What c came to: its identifier as a string, or an Error whose code names
