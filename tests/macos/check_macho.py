@@ -3,6 +3,7 @@
 """Structural checks of a universal macOS program or library, each failing on its own.
 
 usage: check_macho.py OBJDUMP FILE [--libraries NAME,...] [--minimum ARCH=X.Y,...] [--archive]
+                      [--module EXPORT,...]
 
 Defaults are platform-uuid's: libSystem, libobjc, IOKit and Foundation;
 x86_64 from 10.7, arm64 from 11.0.
@@ -14,6 +15,9 @@ x86_64 from 10.7, arm64 from 11.0.
   libraries loaded; for each imported symbol the library it binds to;
 - the arm64 code signature: an ad-hoc code directory that names the
   program by its file's name, whose page hashes, recomputed here, match.
+With --module, FILE is a module a host process loads (a Node.js add-on):
+no entry and no PIE flag, its exports exactly those named, and the names
+it leaves to the process (flat-namespace binds) Node-API's alone.
 With --archive, FILE is a static library: exactly the two slices, each an
 archive with a symbol table whose every object is built for its slice's
 minimum version.
@@ -153,7 +157,7 @@ def check_archive_slice(arch, archive):
 
 def check_slice(objdump, path, arch, image):
     _, _, _, _, _, _, flags = struct.unpack_from("<IiiIIII", image, 0)
-    check(flags & MH_PIE, f"{arch}: not PIE")
+    check(MODULE is not None or flags & MH_PIE, f"{arch}: not PIE")
     check(flags & MH_TWOLEVEL, f"{arch}: not two-level namespace")
     minimum, entries, libraries, text, entry_rip, signature = None, [], [], None, None, None
     for cmd, body in commands(image):
@@ -181,7 +185,7 @@ def check_slice(objdump, path, arch, image):
                     text = struct.unpack_from("<QQ", section, 32)
 
     check(minimum == MINIMUM[arch], f"{arch}: minimum version {minimum}, not {MINIMUM[arch]}")
-    check(len(entries) == 1, f"{arch}: {len(entries)} entry commands")
+    check(len(entries) == (0 if MODULE is not None else 1), f"{arch}: {len(entries)} entry commands")
     if entries and minimum is not None:
         if minimum < (10, 8):
             check(entries[0] == LC_UNIXTHREAD, f"{arch}: LC_MAIN, which {minimum} cannot start")
@@ -199,7 +203,15 @@ def check_slice(objdump, path, arch, image):
             imported += 1
             check(library == expected_library(symbol) and library in LIBRARIES,
                   f"{arch}: {symbol} binds to {library}, not {expected_library(symbol)}")
+        elif len(fields) >= 4 and fields[-2] == "flat-namespace":
+            check(MODULE is not None and fields[-1].startswith(("_napi_", "_node_api_")),
+                  f"{arch}: {fields[-1]} is looked up in the process, not bound to a library")
     check(imported > 0, f"{arch}: no imports found in the bind tables")
+    if MODULE is not None:
+        trie = subprocess.run([objdump, "--macho", f"--arch={arch}", "--exports-trie", path],
+                              capture_output=True, text=True, check=True).stdout
+        exports = sorted(line.split()[-1] for line in trie.splitlines() if line.startswith("0x"))
+        check(exports == sorted(MODULE), f"{arch}: exports {exports}, not {sorted(MODULE)}")
 
     if arch == "arm64":
         if signature is None:
@@ -209,16 +221,19 @@ def check_slice(objdump, path, arch, image):
 
 
 LIBRARIES = [LIBSYSTEM, LIBOBJC, IOKIT, FOUNDATION]
+MODULE = None  # with --module: the names it exports
 
 
 def main():
-    global LIBRARIES, IDENTIFIER
+    global LIBRARIES, IDENTIFIER, MODULE
     objdump, path, options = sys.argv[1], sys.argv[2], sys.argv[3:]
     IDENTIFIER = os.path.basename(path)
     archive = "--archive" in options
     for flag, value in zip(options, options[1:]):
         if flag == "--libraries":
             LIBRARIES = [SHORT[name] for name in value.split(",")]
+        elif flag == "--module":
+            MODULE = ["_" + name for name in value.split(",")]
         elif flag == "--minimum":
             for item in value.split(","):
                 arch, minimum = item.split("=")

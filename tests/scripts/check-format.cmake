@@ -9,7 +9,7 @@ if(NOT CLANG_FORMAT)
 endif()
 set(sources "")
 foreach(folder IN ITEMS bench broken-pipe caller cpu-fingerprint handshake machine-id macos-sdk
-                        platform-uuid tests)
+                        node platform-uuid tests)
   file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.c" "${SOURCE_DIR}/${folder}/*.cpp"
        "${SOURCE_DIR}/${folder}/*.h")
   list(APPEND sources ${found})

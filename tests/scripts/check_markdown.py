@@ -4,7 +4,7 @@ GitHub's dialect adds them): every fenced block closed where it was meant
 to close, every link to a file leading to one that exists, every #anchor
 a heading the target renders. With --sources, every code span that names
 a file or folder of the sources (`caller/machine_id_query.h`) names one
-that exists, CHANGES.md aside (it names what files used to be). Folders holding a CMakeCache.txt (build trees) are left out.
+that exists, CHANGES.md aside (it names what files used to be). Folders holding a CMakeCache.txt (build trees), the top folder's build/ and node_modules/ are left out.
 Given FILEs, those alone (of any name). Exits 77, saying why, where this
 Python has no markdown_it.
   check_markdown.py ROOT [FILE...] [--sources]"""
@@ -83,8 +83,12 @@ def fence_problems(token, lines):
 
 def walk(root):
     for folder, subfolders, files in os.walk(root):
+        # Not the project's own: build trees, the scripts' build/ (which also
+        # holds the npm packages they fetch) and installed npm packages.
         subfolders[:] = sorted(d for d in subfolders
-                               if d != ".git" and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt")))
+                               if d not in (".git", "node_modules")
+                               and not (folder == root and d == "build")
+                               and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt")))
         for name in sorted(files):
             if name.endswith(".md"):
                 yield os.path.join(folder, name)
