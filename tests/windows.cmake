@@ -74,7 +74,7 @@ add_test(NAME query.old-names COMMAND old-names-test "Z:${exe}")
 set_tests_properties(query.old-names PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
-# The caller as integrators get it: the oldest Windows it runs on, read from its imports.
+# The caller as integrators get it: its Windows floor, read from its imports.
 machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
   "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-i386)
 
