@@ -201,6 +201,46 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
   "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
   "-DCONTENTS=${machine_id_package_contents}")
 
+# The archives' check on a small project's (tests/data/package-fixture):
+# its contents as listed pass; a list lacking a file, or naming one more,
+# and a build whose other archive puts a file in ship/ fail.
+set(fixture_source "${CMAKE_CURRENT_SOURCE_DIR}/data/package-fixture")
+set(fixture_trees "${CMAKE_CURRENT_BINARY_DIR}/package-fixture")
+foreach(tree plain extra)
+  string(COMPARE EQUAL ${tree} extra extra)
+  add_test(NAME package.fixture.${tree}-tree
+    COMMAND "${CMAKE_COMMAND}" -S "${fixture_source}" -B "${fixture_trees}/${tree}"
+            -G "${CMAKE_GENERATOR}" -DEXTRA=${extra})
+  set_tests_properties(package.fixture.${tree}-tree PROPERTIES FIXTURES_SETUP package-fixture)
+endforeach()
+# A case: its name, the tree, the contents' lines (comma-separated) and
+# what the check must say (nothing: it passes).
+set(helpers "fixture.tar.gz ship/README.txt,fixture.tar.gz ship/LICENSE")
+set(guide "fixture-kit.tar.gz guide.md")
+set(fixture_cases
+  "fine|plain|${helpers},${guide}|"
+  "lacking|plain|fixture.tar.gz ship/README.txt,${guide}|fixture.tar.gz holds"
+  "one-more|plain|${helpers},${guide},fixture-kit.tar.gz NEWS|fixture-kit.tar.gz holds"
+  "unshipped|extra|${helpers},${guide},fixture-kit.tar.gz ship/extra.txt|ship holds what is not to be shipped: extra.txt")
+foreach(case IN LISTS fixture_cases)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 tree)
+  list(GET case 2 contents)
+  list(GET case 3 expect)
+  set(contents_file "${fixture_trees}/${name}-contents.txt")
+  string(REPLACE "," "\n" contents "${contents}")
+  file(WRITE "${contents_file}" "${contents}\n")
+  set(settings package.fixture.${name} scripts/check-package.cmake WORK_DIR package-fixture-${name}
+    "-DBUILD_DIR=${fixture_trees}/${tree}" -DTOP=fixture "-DCONTENTS=${contents_file}")
+  if(expect)
+    machine_id_script_fails(${settings} EXPECT "${expect}")
+  else()
+    machine_id_script_test(${settings})
+  endif()
+  set_tests_properties(package.fixture.${name} PROPERTIES FIXTURES_REQUIRED package-fixture)
+endforeach()
+
 # No two presets' archives share a name.
 machine_id_script_test(package.names scripts/package-names.cmake)
 
