@@ -21,6 +21,58 @@ if(TARGET machine_id_query_msvc_import)
   string(APPEND msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
 endif()
 
+# The symbols' check on small i386 libraries (objects from
+# msvc/check_fixture.s.in): two objects as Visual Studio's defaults build them
+# pass; a library whose first object is not marked SafeSEH-compatible, one
+# calling mingw's or libgcc's functions, or one naming the static C runtime
+# to link fail. llvm and lib: the LLVM tools' folder, msvc/lib.
+function(machine_id_msvc_check_fixtures llvm lib)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/msvc-check-fixtures")
+  # An object: its name, @feat.00 bits, a call, a linker directive.
+  set(objects "fine|0x801|nop|" "second|0x801|nop|" "unsafe|0x800|nop|"
+    "mingw|0x801|calll ___mingw_vsnprintf|" "libgcc|0x801|calll ___udivdi3|"
+    "libcmt|0x801|nop|/DEFAULTLIB:libcmt")
+  foreach(object IN LISTS objects)
+    string(REPLACE "|" ";" object "${object}")
+    list(GET object 0 NAME)
+    list(GET object 1 FEATURES)
+    list(GET object 2 CALL)
+    list(GET object 3 DIRECTIVE)
+    configure_file(msvc/check_fixture.s.in "${dir}/${NAME}.s" @ONLY)
+    add_custom_command(OUTPUT "${dir}/${NAME}.obj"
+      COMMAND "${llvm}/llvm-mc" -triple i686-pc-windows-msvc -filetype=obj "${dir}/${NAME}.s"
+              -o "${dir}/${NAME}.obj"
+      DEPENDS "${dir}/${NAME}.s" VERBATIM)
+  endforeach()
+  # A library: its name, its objects, what the check must say (nothing: it passes).
+  set(libraries "fine|fine,second|" "no-safeseh|unsafe,fine|unsafe.obj: not marked SafeSEH-compatible"
+    "mingw-call|fine,mingw|mingw.obj refers to ___mingw_vsnprintf"
+    "libgcc-call|libgcc,fine|libgcc.obj refers to ___udivdi3"
+    "default-library|libcmt,fine|names libraries to link: /DEFAULTLIB:libcmt")
+  set(made "")
+  foreach(library IN LISTS libraries)
+    string(REPLACE "|" ";" library "${library}")
+    list(GET library 0 name)
+    list(GET library 1 members)
+    list(GET library 2 expect)
+    string(REPLACE "," ";" members "${members}")
+    list(TRANSFORM members REPLACE "(.+)" "${dir}/\\1.obj")
+    add_custom_command(OUTPUT "${dir}/${name}.lib"
+      COMMAND "${llvm}/llvm-lib" "/out:${dir}/${name}.lib" ${members}
+      DEPENDS ${members} VERBATIM)
+    list(APPEND made "${dir}/${name}.lib")
+    set(settings symbols.msvc-fixture.${name} msvc/check-symbols.cmake
+      "-DNM=${llvm}/llvm-nm" "-DREADOBJ=${llvm}/llvm-readobj" "-DLIBRARIES=${dir}/${name}.lib"
+      -DARCH=x86 "-DSTATIC_NAMES=${lib}/crt-static.txt" "-DDEFS=${lib}/kernel32.def")
+    if(expect)
+      machine_id_script_fails(${settings} EXPECT "${expect}")
+    else()
+      machine_id_script_test(${settings})
+    endif()
+  endforeach()
+  add_custom_target(msvc-check-fixtures ALL DEPENDS ${made})
+endfunction()
+
 # What their objects refer to and define, and an integrator's program of
 # MSVC's ABI that links them, by hand and through the kit's CMake package,
 # run under this tree's Wine; called after the tree's Wine fixture. helper,
@@ -37,6 +89,9 @@ function(machine_id_msvc_tests helper arch fixtures)
     "-DNM=${llvm}/llvm-nm" "-DREADOBJ=${llvm}/llvm-readobj" "-DLIBRARIES=${libraries}"
     -DARCH=${arch} "-DSTATIC_NAMES=${lib}/crt-static.txt"
     "-DDEFS=${lib}/kernel32.def,${lib}/bcrypt.def,${lib}/vcruntime140.def,${lib}/ucrtbase.def")
+  if(arch STREQUAL "x86")
+    machine_id_msvc_check_fixtures("${llvm}" "${lib}")
+  endif()
 
   # The consumer table: by hand with clang and with clang-cl (on x86 in each
   # default calling convention), and through the kit's package; the static
