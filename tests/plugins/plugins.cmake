@@ -322,7 +322,7 @@ endforeach()
 if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(kit.shared scripts/check-shared-kit.cmake
     "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}" "-DNM=${CMAKE_NM}"
     "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
     -DAPP_ID=com.example.kit-shared -DMAJOR=${PROJECT_VERSION_MAJOR})
   set_tests_properties(kit.shared PROPERTIES LABELS slow)
