@@ -28,12 +28,12 @@ add_executable(caller-test
 target_include_directories(caller-test PRIVATE support)
 target_link_libraries(caller-test PRIVATE machine_id_handshake GTest::gtest)
 
-add_test(NAME caller.cpu-fingerprint.native
-  COMMAND caller-test --tool=$<TARGET_FILE:cpu-fingerprint> --form=32 --identifier=cpu
-          ${handshake_args} --gtest_filter=-same_as_native.*)
-add_test(NAME caller.platform-uuid.native
-  COMMAND caller-test --tool=$<TARGET_FILE:platform-uuid> --form=64 --identifier=uuid
-          ${handshake_args} --gtest_filter=-same_as_native.*)
+foreach(tool IN LISTS machine_id_tools)
+  machine_id_tool(${tool} row)
+  add_test(NAME caller.${tool}.native
+    COMMAND caller-test --tool=$<TARGET_FILE:${tool}> --form=${row_form} --identifier=${row_writes}
+            ${handshake_args} --gtest_filter=-same_as_native.*)
+endforeach()
 
 # The build itself: the key as a setting, and reproducible output.
 machine_id_script_test(build.bad-constants scripts/bad-constants.cmake)
@@ -42,9 +42,11 @@ machine_id_script_test(build.key-forms scripts/key-forms.cmake
   "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake")
 machine_id_script_test(build.other-constants scripts/other-constants.cmake
   "-DRUNNER=$<TARGET_FILE:caller-test>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
-  "-DTOOLS=cpu-fingerprint:32:cpu,platform-uuid:64:uuid")
+  "-DTOOLS=${machine_id_tools_file}")
+list(TRANSFORM machine_id_tools REPLACE "(.+)" "\\1/\\1" OUTPUT_VARIABLE tool_files)
+list(JOIN tool_files "," tool_files)
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
-  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${tool_files}")
 # The caller's libraries hold no key: the same bytes from trees of two keys,
 # Linux's and 32-bit Windows' (with Visual Studio's).
 machine_id_script_test(build.key-free-libraries scripts/key-free-libraries.cmake)
@@ -72,7 +74,7 @@ set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
 # A property of the programs as shipped: the sanitizers' own start-up differs.
 if(NOT MACHINE_ID_SANITIZE)
   find_program(STRACE_PROGRAM strace REQUIRED)
-  foreach(tool cpu-fingerprint platform-uuid)
+  foreach(tool IN LISTS machine_id_tools)
     set(may_open "")
     if(tool STREQUAL "platform-uuid")
       set(may_open "-DMAY_OPEN=/etc/machine-id,/var/lib/dbus/machine-id,/sys/class/dmi/id/product_uuid")
@@ -93,7 +95,7 @@ endif()
 # AddressSanitizer: plain dynamic builds only.
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   find_program(VALGRIND_PROGRAM valgrind REQUIRED)
-  foreach(tool cpu-fingerprint platform-uuid)
+  foreach(tool IN LISTS machine_id_tools)
     machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
       "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs})
     set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
@@ -104,13 +106,13 @@ endif()
 # tree (the presets write every target's), at the top of the build.
 find_program(READELF_PROGRAM NAMES readelf REQUIRED)
 set(tool_build_dirs "")
-foreach(dir cpu-fingerprint platform-uuid broken-pipe)
+foreach(dir ${machine_id_tools} broken-pipe)
   get_property(targets DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   set_property(TARGET ${targets} PROPERTY EXPORT_COMPILE_COMMANDS ON)
   list(APPEND tool_build_dirs "${PROJECT_BINARY_DIR}/${dir}")
 endforeach()
 string(REPLACE ";" "," tool_build_dirs "${tool_build_dirs}")
-set(hardened cpu-fingerprint platform-uuid machine-id)
+set(hardened ${machine_id_tools} machine-id)
 foreach(library machine_id_query_shared machine_id_derived_shared)
   if(TARGET ${library})
     list(APPEND hardened ${library})
@@ -194,7 +196,7 @@ set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
   set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
-machine_id_archive_holds(${helpers_package}.tar.gz ship/cpu-fingerprint ship/platform-uuid ${helpers_docs})
+machine_id_archive_holds(${helpers_package}.tar.gz ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(${caller_kit_package}.tar.gz
   bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives

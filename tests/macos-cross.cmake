@@ -83,11 +83,13 @@ set(memcheck_arm64 "")
 set(past_entry_x86_64 _main)
 set(past_entry_arm64 __Z19print_platform_uuidv)
 
+machine_id_tool(platform-uuid row)
 foreach(arch x86_64 arm64)
-  # The same caller-level table as for the other builds, the runner as emulator.
+  # The same caller-level table as for the other builds, the runner as
+  # emulator; what it writes is the fake I/O Kit's UUID to the letter.
   add_test(NAME caller.platform-uuid.macos-${arch}
     COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
-            --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
+            --form=${row_form} "--identifier=text:${fake_uuid}" ${handshake_args}
             --gtest_filter=-same_as_native.*)
 
   # Each state of the registry, what the program binds on first call, and
@@ -138,7 +140,7 @@ set_tests_properties(macho.runner-checks-dyld-private PROPERTIES TIMEOUT 60
   PASS_REGULAR_EXPRESSION "stub helper passed no __dyld_private")
 
 machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz
-  ship/platform-uuid ${helpers_docs})
+  ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz
   bin/machine-id ${caller_kit_files})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives

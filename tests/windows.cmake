@@ -25,9 +25,10 @@ add_wine_fixture(win32)
 set_tests_properties(cpuid.honours-subleaf PROPERTIES SKIP_RETURN_CODE 77
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
+machine_id_tool(cpu-fingerprint row)
 add_test(NAME caller.cpu-fingerprint.wine
   COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
-          "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
+          "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=${row_form} --identifier=${row_writes}
           ${handshake_args}
           "--native=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
@@ -53,7 +54,7 @@ set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
 machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip
-  ship/cpu-fingerprint.exe ${helpers_docs})
+  ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip
   bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
