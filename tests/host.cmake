@@ -161,7 +161,7 @@ machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-lis
 # Every Markdown file as it renders, in the sources and in the installed kit;
 # the Linux commands the docs give against an unpacked kit, as written; and
 # the Markdown check itself on a file of the faults it finds.
-set(debian_python "-DPYTHON=/usr/bin/python3")
+set(debian_python "-DPYTHON=${machine_id_python}")
 machine_id_script_test(docs.markdown scripts/check-docs.cmake WORK_DIR markdown -DMODE=sources
   ${debian_python})
 machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markdown-kit NEEDS kit
@@ -169,7 +169,7 @@ machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markd
 machine_id_script_test(docs.kit-commands scripts/check-docs.cmake WORK_DIR kit-commands
   NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
   "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
-add_test(NAME docs.markdown-faults COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
+add_test(NAME docs.markdown-faults COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
 set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION
   "#swallowed: no heading[^\n]*\n[^\n]*no-such-file.md leads to no file\n[^\n]*:8: a fence inside[^\n]*\n[^\n]*:12: a fence inside[^\n]*\n[^\n]*`caller/no_such_file.h` names no file[^\n]*\n[^\n]*:18: a fenced block left open")

@@ -49,8 +49,8 @@ set(plugin_reference
   "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 include(plugins/plugins.cmake)
 
-machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
-  "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
+add_test(NAME pe.machine-id COMMAND ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
+  caller x86-64 $<TARGET_FILE:machine-id>)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip

@@ -34,8 +34,37 @@ add_test(NAME caller.cpu-fingerprint.wine
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
-machine_id_script_test(pe.cpu-fingerprint scripts/check-pe.cmake -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DWINDRES=${CMAKE_RC_COMPILER}" "-DNAME=${PROJECT_NAME}" "-DVERSION=${MACHINE_ID_HELPERS_VERSION}")
+set(pe_check ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py")
+set(pe_helper_check helper "${CMAKE_RC_COMPILER}" "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
+set(pe_caller_check caller i386)
+add_test(NAME pe.cpu-fingerprint COMMAND ${pe_check} ${pe_helper_check} ${exe})
+
+# The PE checks on copies of the programs with one header field changed
+# (scripts/pe_fixture.py): a case's name, the program, the field, its new
+# value, the check and what it must say.
+set(pe_fixtures
+  "gui|cpu-fingerprint|subsystem|2|helper|is not a console program"
+  "no-nx|cpu-fingerprint|dll_characteristics|0x40|helper|lacks DYNAMIC_BASE or NX_COMPAT"
+  "old-floor|machine-id|os_version|5,1|caller|asks for Windows 5.1 ")
+set(made "")
+foreach(case IN LISTS pe_fixtures)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 program)
+  list(GET case 2 field)
+  list(GET case 3 value)
+  list(GET case 4 check)
+  list(GET case 5 expect)
+  set(fixture "${CMAKE_CURRENT_BINARY_DIR}/pe-fixtures/${name}.exe")
+  add_custom_command(OUTPUT "${fixture}"
+    COMMAND ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/pe_fixture.py"
+            $<TARGET_FILE:${program}> "${fixture}" ${field} ${value}
+    DEPENDS ${program} scripts/pe_fixture.py scripts/pe.py VERBATIM)
+  list(APPEND made "${fixture}")
+  add_test(NAME pe.fixture.${name} COMMAND ${pe_check} ${pe_${check}_check} "${fixture}")
+  set_tests_properties(pe.fixture.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expect}")
+endforeach()
+add_custom_target(pe-fixtures ALL DEPENDS ${made})
 
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
@@ -76,8 +105,7 @@ set_tests_properties(query.old-names PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 # The caller as integrators get it: its Windows floor, read from its imports.
-machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
-  "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-i386)
+add_test(NAME pe.machine-id COMMAND ${pe_check} ${pe_caller_check} $<TARGET_FILE:machine-id>)
 
 # The caller library's Windows half: machine-id.exe starts the .exe through
 # CreateProcessW from a folder whose name has spaces, on processor 0's kind.

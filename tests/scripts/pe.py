@@ -1,0 +1,118 @@
+# SPDX-License-Identifier: MIT
+"""A PE file's headers and import tables, read from its bytes, for the
+Windows programs' checks (check_pe.py); and the header check that every
+Windows program of the project passes."""
+import struct
+
+MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
+CONSOLE = 3
+DYNAMIC_BASE, NX_COMPAT = 0x40, 0x100
+SECURITY, BASE_RELOCATION, IMPORT = 4, 5, 1
+
+
+class Pe:
+    """The parts of a PE file the checks read: machine, optional header
+    fields, data directories, sections and imports."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        data = self.data
+        if data[:2] != b"MZ":
+            raise ValueError(f"{path} is not a PE file (no MZ header)")
+        at, = struct.unpack_from("<I", data, 0x3C)
+        if data[at:at + 4] != b"PE\0\0":
+            raise ValueError(f"{path} is not a PE file (no PE signature)")
+        machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, at + 4)
+        self.machine = MACHINES.get(machine, hex(machine))
+        opt = self.optional_at = at + 24
+        magic, = struct.unpack_from("<H", data, opt)
+        self.pe32_plus = magic == 0x20B
+        (self.os_version, self.subsystem_version) = (
+            struct.unpack_from("<HH", data, opt + 40), struct.unpack_from("<HH", data, opt + 48))
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
+        directories_at = opt + (112 if self.pe32_plus else 96)
+        count, = struct.unpack_from("<I", data, directories_at - 4)
+        self.directories = [struct.unpack_from("<II", data, directories_at + 8 * i)
+                            for i in range(count)]
+        self.sections = []
+        for i in range(sections):
+            entry = opt + optional_size + 40 * i
+            name = data[entry:entry + 8].rstrip(b"\0").decode(errors="replace")
+            size, address, raw_size, raw_at = struct.unpack_from("<IIII", data, entry + 8)
+            self.sections.append((name, address, max(size, raw_size), raw_at))
+
+    def directory(self, index):
+        """(address, size) of data directory index; (0, 0) where there is none."""
+        return self.directories[index] if index < len(self.directories) else (0, 0)
+
+    def section_of(self, rva):
+        """The name of the section that holds rva, or None."""
+        for name, address, size, _ in self.sections:
+            if address <= rva < address + size:
+                return name
+        return None
+
+    def offset(self, rva):
+        for _, address, size, raw_at in self.sections:
+            if address <= rva < address + size:
+                return raw_at + rva - address
+        raise ValueError(f"address {rva:#x} is in no section")
+
+    def string(self, rva):
+        at = self.offset(rva)
+        return self.data[at:self.data.index(b"\0", at)].decode()
+
+    def imports(self):
+        """Each imported function as (dll in lower case, name); by ordinal: '#n'."""
+        address, size = self.directory(IMPORT)
+        found = []
+        if not size:
+            return found
+        at = self.offset(address)
+        width, ordinal_bit = (8, 1 << 63) if self.pe32_plus else (4, 1 << 31)
+        while True:
+            lookup, _, _, name, first_thunk = struct.unpack_from("<IIIII", self.data, at)
+            if not name:
+                return found
+            dll = self.string(name).lower()
+            thunk = self.offset(lookup or first_thunk)
+            while True:
+                entry, = struct.unpack_from("<Q" if width == 8 else "<I", self.data, thunk)
+                if not entry:
+                    break
+                if entry & ordinal_bit:
+                    found.append((dll, f"#{entry & 0xFFFF}"))
+                else:
+                    found.append((dll, self.string((entry & 0x7FFFFFFF) + 2)))
+                thunk += width
+            at += 20
+
+
+# Where each header field that fixtures change lies in the optional header,
+# and its form.
+FIELDS = {"os_version": (40, "<HH"), "subsystem_version": (48, "<HH"), "subsystem": (68, "<H"),
+          "dll_characteristics": (70, "<H")}
+
+
+def patched(source, target, field, values):
+    """Writes target, source with the optional header's field set to values."""
+    image = Pe(source)
+    offset, form = FIELDS[field]
+    data = bytearray(image.data)
+    struct.pack_into(form, data, image.optional_at + offset, *values)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def header_problems(pe, machine):
+    """What keeps pe from being a console program for machine with ASLR and DEP."""
+    problems = []
+    if pe.machine != machine:
+        problems.append(f"is for {pe.machine}, not {machine}")
+    if pe.subsystem != CONSOLE:
+        problems.append(f"is not a console program (subsystem {pe.subsystem})")
+    if pe.dll_characteristics & (DYNAMIC_BASE | NX_COMPAT) != DYNAMIC_BASE | NX_COMPAT:
+        problems.append("lacks DYNAMIC_BASE or NX_COMPAT "
+                        f"(DllCharacteristics {pe.dll_characteristics:#x})")
+    return problems
