@@ -102,8 +102,9 @@ if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   endforeach()
 endif()
 
-# Hardened native programs. The tools' compile commands are written in any
-# tree (the presets write every target's), at the top of the build.
+# Hardened native programs (scripts/check_elf.py). The tools' compile
+# commands are written in any tree (the presets write every target's), at
+# the top of the build.
 find_program(READELF_PROGRAM NAMES readelf REQUIRED)
 set(tool_build_dirs "")
 foreach(dir ${machine_id_tools} broken-pipe)
@@ -111,7 +112,6 @@ foreach(dir ${machine_id_tools} broken-pipe)
   set_property(TARGET ${targets} PROPERTY EXPORT_COMPILE_COMMANDS ON)
   list(APPEND tool_build_dirs "${PROJECT_BINARY_DIR}/${dir}")
 endforeach()
-string(REPLACE ";" "," tool_build_dirs "${tool_build_dirs}")
 set(hardened ${machine_id_tools} machine-id)
 foreach(library machine_id_query_shared machine_id_derived_shared)
   if(TARGET ${library})
@@ -119,13 +119,50 @@ foreach(library machine_id_query_shared machine_id_derived_shared)
   endif()
 endforeach()
 list(TRANSFORM hardened REPLACE "(.+)" "$<TARGET_FILE:\\1>")
-string(REPLACE ";" "," hardened "${hardened}")
-machine_id_script_test(elf.hardening scripts/check-elf.cmake
-  "-DREADELF=${READELF_PROGRAM}"
-  "-DPROGRAMS=${hardened}"
-  "-DCANARY_PROGRAMS=platform-uuid"
-  "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
-  "-DTOOL_BUILD_DIRS=${tool_build_dirs}")
+machine_id_list_file(hardened_file hardened ${hardened})
+machine_id_list_file(canary_file canary platform-uuid elf-fixture-fine elf-fixture-unguarded)
+machine_id_list_file(tool_dirs_file tool-build-dirs ${tool_build_dirs})
+set(elf_check ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_elf.py")
+add_test(NAME elf.hardening COMMAND ${elf_check} "${hardened_file}" "${canary_file}"
+  "${CMAKE_BINARY_DIR}/compile_commands.json" "${tool_dirs_file}")
+
+# The same check on a small program with a buffer (support/elf_fixture.c),
+# built as the tools are but for one option: a case's name, its compile
+# options, its link option, what the check must say (nothing: it passes).
+set(guarded -fstack-protector-strong)
+set(elf_fixtures "fine|${guarded}||" "lazy|${guarded}|LINKER:-z,lazy|no full RELRO"
+  "executable-stack|${guarded}|LINKER:-z,execstack|executable or missing GNU_STACK"
+  "not-pie|${guarded},-fno-pie|-no-pie|not position-independent"
+  "unguarded|-fno-stack-protector||no stack protector in a program with a buffer")
+foreach(case IN LISTS elf_fixtures)
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 compile)
+  list(GET case 2 link)
+  list(GET case 3 expect)
+  string(REPLACE "," ";" compile "${compile}")
+  set(fixture elf-fixture-${name})
+  add_executable(${fixture} support/elf_fixture.c)
+  target_compile_options(${fixture} PRIVATE ${compile})
+  target_link_options(${fixture} PRIVATE LINKER:-z,noexecstack ${link})
+  if(link STREQUAL "-no-pie")  # whatever the compiler's default
+    set_target_properties(${fixture} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  endif()
+  machine_id_list_file(fixture_file ${fixture} $<TARGET_FILE:${fixture}>)
+  add_test(NAME elf.fixture.${name} COMMAND ${elf_check} "${fixture_file}" "${canary_file}")
+  if(expect)
+    set_tests_properties(elf.fixture.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expect}")
+  endif()
+endforeach()
+# The unguarded program's compile, taken for a tool's.
+set_property(TARGET elf-fixture-unguarded PROPERTY EXPORT_COMPILE_COMMANDS ON)
+machine_id_list_file(none_file none)
+machine_id_list_file(fixture_dirs_file elf-fixture-dirs
+  "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/elf-fixture-unguarded.dir")
+add_test(NAME elf.fixture.unguarded-compile COMMAND ${elf_check} "${none_file}" "${canary_file}"
+  "${CMAKE_BINARY_DIR}/compile_commands.json" "${fixture_dirs_file}")
+set_tests_properties(elf.fixture.unguarded-compile PROPERTIES
+  PASS_REGULAR_EXPRESSION "elf_fixture.c is compiled without stack protection")
 
 # The sources inside a parent project, with their tests on: every folder the
 # tests name is the project's own, not the parent's.
