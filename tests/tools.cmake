@@ -14,12 +14,8 @@ set(machine_id_tool_table
 # tool name's row.
 function(machine_id_tool name prefix)
   foreach(row IN LISTS machine_id_tool_table)
-    string(REPLACE "|" ";" row "${row}")
-    list(GET row 0 row_name)
+    machine_id_row("${row}" row_name form platforms writes)
     if(row_name STREQUAL name)
-      list(GET row 1 form)
-      list(GET row 2 platforms)
-      list(GET row 3 writes)
       string(REPLACE "," ";" platforms "${platforms}")
       set(${prefix}_form ${form} PARENT_SCOPE)
       set(${prefix}_platforms ${platforms} PARENT_SCOPE)

@@ -48,13 +48,7 @@ set(pe_fixtures
   "old-floor|machine-id|os_version|5,1|caller|asks for Windows 5.1 ")
 set(made "")
 foreach(case IN LISTS pe_fixtures)
-  string(REPLACE "|" ";" case "${case}")
-  list(GET case 0 name)
-  list(GET case 1 program)
-  list(GET case 2 field)
-  list(GET case 3 value)
-  list(GET case 4 check)
-  list(GET case 5 expect)
+  machine_id_row("${case}" name program field value check expect)
   set(fixture "${CMAKE_CURRENT_BINARY_DIR}/pe-fixtures/${name}.exe")
   add_custom_command(OUTPUT "${fixture}"
     COMMAND ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/pe_fixture.py"

@@ -96,10 +96,7 @@ if(NOT WIN32)
   foreach(case "prefixed-extra|machine_id_fixture_a,helper_x|besides: machine_id_fixture_b;"
                 "unprefixed-extra|machine_id_fixture_a,machine_id_fixture_b|besides: helper_x;"
                 "lacking|machine_id_fixture_a,machine_id_fixture_b,machine_id_fixture_c,helper_x|lacks: machine_id_fixture_c")
-    string(REPLACE "|" ";" case "${case}")
-    list(GET case 0 name)
-    list(GET case 1 expected)
-    list(GET case 2 expect)
+    machine_id_row("${case}" name expected expect)
     machine_id_script_fails(exports.fixture.${name} scripts/check-exports.cmake ${fixture_exports}
       "-DEXPECTED=${expected}" EXPECT "${expect}")
   endforeach()
