@@ -116,3 +116,88 @@ def header_problems(pe, machine):
         problems.append("lacks DYNAMIC_BASE or NX_COMPAT "
                         f"(DllCharacteristics {pe.dll_characteristics:#x})")
     return problems
+
+
+# COFF objects, as static libraries for Visual Studio hold them.
+COFF_MACHINES = {"x86": 0x14C, "x64": 0x8664}
+IMAGE_SYM_CLASS_EXTERNAL, IMAGE_SYM_CLASS_STATIC = 2, 3
+IMAGE_SYM_ABSOLUTE = -1
+
+
+class CoffObject:
+    """An object's machine, section names, symbols and linker directives."""
+
+    def __init__(self, name, data):
+        self.name = name
+        (self.machine, sections, _, symbols_at, symbols, optional_size,
+         _) = struct.unpack_from("<HHIIIHH", data, 0)
+        strings_at = symbols_at + 18 * symbols
+
+        def text(raw):  # a short name in place, or "/offset" or zeros and an offset
+            if raw[:4] == b"\0\0\0\0":
+                at = strings_at + struct.unpack_from("<I", raw, 4)[0]
+                return data[at:data.index(b"\0", at)].decode(errors="replace")
+            return raw.rstrip(b"\0").decode(errors="replace")
+
+        self.sections, self.directives = [], ""
+        for i in range(sections):
+            at = 20 + optional_size + 40 * i
+            raw = data[at:at + 8]
+            if raw[:1] == b"/" and raw[1:].rstrip(b"\0").isdigit():
+                offset = strings_at + int(raw[1:].rstrip(b"\0"))
+                section = data[offset:data.index(b"\0", offset)].decode(errors="replace")
+            else:
+                section = raw.rstrip(b"\0").decode(errors="replace")
+            self.sections.append(section)
+            size, raw_at = struct.unpack_from("<II", data, at + 16)
+            if section == ".drectve":
+                self.directives += data[raw_at:raw_at + size].decode(errors="replace")
+        # (name, value, section number, storage class) for each symbol.
+        self.symbols = []
+        i = 0
+        while i < symbols:
+            at = symbols_at + 18 * i
+            value, section, _, storage, aux = struct.unpack_from("<IhHBB", data, at + 8)
+            self.symbols.append((text(data[at:at + 8]), value, section, storage))
+            i += 1 + aux
+
+    def defined(self):
+        """The external names it defines."""
+        return [n for n, _, section, storage in self.symbols
+                if storage == IMAGE_SYM_CLASS_EXTERNAL and section != 0]
+
+    def undefined(self):
+        """The external names it refers to and does not define."""
+        return [n for n, value, section, storage in self.symbols
+                if storage == IMAGE_SYM_CLASS_EXTERNAL and section == 0 and value == 0]
+
+    def features(self):
+        """Its @feat.00 bits (0 where it has none)."""
+        return next((value for n, value, section, _ in self.symbols
+                     if n == "@feat.00" and section == IMAGE_SYM_ABSOLUTE), 0)
+
+
+def library_objects(path):
+    """The COFF objects of a static library (an ar archive), by file name."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"!<arch>\n":
+        raise ValueError(f"{path} is not an archive")
+    objects, names, at = [], b"", 8
+    while at + 60 <= len(data):
+        name = data[at:at + 16].decode().rstrip()
+        size = int(data[at + 48:at + 58])
+        body = data[at + 60:at + 60 + size]
+        at += 60 + size + (size & 1)
+        if name == "//":
+            names = body
+        elif name == "/" or name == "/SYM64/":
+            continue  # the symbol tables
+        else:
+            if name.startswith("/") and name[1:].isdigit():
+                start = int(name[1:])
+                end = min(e for e in (names.find(b"\0", start), names.find(b"\n", start), len(names))
+                          if e >= 0)
+                name = names[start:end].decode()
+            objects.append(CoffObject(name.rstrip("/").replace("\\", "/").split("/")[-1], body))
+    return objects
