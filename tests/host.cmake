@@ -122,7 +122,7 @@ list(TRANSFORM hardened REPLACE "(.+)" "$<TARGET_FILE:\\1>")
 machine_id_list_file(hardened_file hardened ${hardened})
 machine_id_list_file(canary_file canary platform-uuid elf-fixture-fine elf-fixture-unguarded)
 machine_id_list_file(tool_dirs_file tool-build-dirs ${tool_build_dirs})
-set(elf_check ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_elf.py")
+set(elf_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_elf.py")
 add_test(NAME elf.hardening COMMAND ${elf_check} "${hardened_file}" "${canary_file}"
   "${CMAKE_BINARY_DIR}/compile_commands.json" "${tool_dirs_file}")
 
@@ -294,14 +294,14 @@ set(plugin_reference "$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
 include(plugins/plugins.cmake)
 
 # The library's external names are its own.
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
-# The check itself, on a library with a name whose prefix is not at its start.
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check}
+  $<TARGET_FILE:machine_id_query> $<TARGET_FILE:machine_id_derived>)
+# The check itself, on a library with a name whose prefix is not at its start:
+# that name alone is named.
 add_library(unprefixed-names STATIC support/unprefixed_names.c)
-machine_id_script_test(symbols.unprefixed-named scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:unprefixed-names>")
+add_test(NAME symbols.unprefixed-named COMMAND ${machine_id_symbols_check} $<TARGET_FILE:unprefixed-names>)
 set_tests_properties(symbols.unprefixed-named PROPERTIES
-  PASS_REGULAR_EXPRESSION "without[\n ]+the[\n ]+machine_id_[\n ]+prefix:[\n ]+- counted_machine_id_calls [^\n]*\n\n")
+  PASS_REGULAR_EXPRESSION "without the machine_id_ prefix:\n  - counted_machine_id_calls\n$")
 
 # A key given at run time over the tests' table of keys: its band and
 # refusal as configure has them, and the fresh challenge behind a fake

@@ -36,27 +36,27 @@ set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -
 
 # The universal file's structure, slice by slice.
 add_test(NAME macho.structure
-  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${universal}")
 
 # The caller's kit: machine-id and the library, universal too, for the
 # caller's own minimum versions; machine-id binds to libSystem alone.
 set(caller_minimum "x86_64=${MACOS_CALLER_MINIMUM_x86_64},arm64=${MACOS_CALLER_MINIMUM_arm64}")
 add_test(NAME macho.machine-id-structure
-  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
           --libraries libSystem --minimum ${caller_minimum})
 add_test(NAME macho.library-structure
-  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
 string(REPLACE ";" "," slices "${MACOS_SLICES}")
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${LLVM_NM}" "-DLIBRARY=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a,${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
-  -DDECORATION=_ "-DARCHS=${slices}")
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check} --decoration=_
+  "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+  "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a")
 
 # The universal dylibs export their API alone, in each slice, under an
 # @rpath install name. The Mach-O runner loads no dylib of ours: what they

@@ -80,7 +80,7 @@ function(machine_id_msvc_tests helper arch fixtures)
 
   # Nothing of mingw's runtime or libgcc; SafeSEH on x86; the project's names
   # (msvc/check_symbols.py).
-  set(check ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/msvc/check_symbols.py" ${arch}
+  set(check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/msvc/check_symbols.py" ${arch}
     "${lib}/crt-static.txt")
   add_test(NAME symbols.msvc-libraries COMMAND ${check}
     "${lib}/kernel32.def" "${lib}/bcrypt.def" "${lib}/vcruntime140.def" "${lib}/ucrtbase.def" --

@@ -30,8 +30,8 @@ set_tests_properties(machine-id.wine64 PROPERTIES
   FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
 # The library's external names are its own.
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check}
+  $<TARGET_FILE:machine_id_query> $<TARGET_FILE:machine_id_derived>)
 
 include(windows-kinds.cmake)
 
@@ -49,7 +49,7 @@ set(plugin_reference
   "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 include(plugins/plugins.cmake)
 
-add_test(NAME pe.machine-id COMMAND ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
+add_test(NAME pe.machine-id COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
   caller x86-64 $<TARGET_FILE:machine-id>)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.

@@ -34,7 +34,7 @@ add_test(NAME caller.cpu-fingerprint.wine
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
-set(pe_check ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py")
+set(pe_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py")
 set(pe_helper_check helper "${CMAKE_RC_COMPILER}" "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
 set(pe_caller_check caller i386)
 add_test(NAME pe.cpu-fingerprint COMMAND ${pe_check} ${pe_helper_check} ${exe})
@@ -51,7 +51,7 @@ foreach(case IN LISTS pe_fixtures)
   machine_id_row("${case}" name program field value check expect)
   set(fixture "${CMAKE_CURRENT_BINARY_DIR}/pe-fixtures/${name}.exe")
   add_custom_command(OUTPUT "${fixture}"
-    COMMAND ${machine_id_python} -B "${CMAKE_CURRENT_SOURCE_DIR}/scripts/pe_fixture.py"
+    COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/pe_fixture.py"
             $<TARGET_FILE:${program}> "${fixture}" ${field} ${value}
     DEPENDS ${program} scripts/pe_fixture.py scripts/pe.py VERBATIM)
   list(APPEND made "${fixture}")
@@ -85,9 +85,8 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
   "-DCONTENTS=${machine_id_package_contents}")
 
 # The library's external names are its own: i386 C names start with "_".
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>"
-  -DDECORATION=_)
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check} --decoration=_
+  $<TARGET_FILE:machine_id_query> $<TARGET_FILE:machine_id_derived>)
 
 # A program with the names the library's internals once had (three of them
 # on Windows): it links, none is called, its challenges are fresh.

@@ -17,7 +17,8 @@ import os
 import re
 import sys
 
-import elf
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import elf  # noqa: E402
 
 
 def lines(path):

@@ -23,7 +23,8 @@ import re
 import subprocess
 import sys
 
-import pe
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import pe  # noqa: E402
 
 HELPER_IMPORTS = sorted(["__getmainargs", "__set_app_type", "_controlfp", "_iob", "atoi", "exit",
                          "fprintf"])

@@ -11,14 +11,17 @@ DT_FLAGS_1 = 0x6FFFFFFB
 DF_TEXTREL, DF_BIND_NOW = 0x4, 0x8
 DF_1_NOW, DF_1_PIE = 0x1, 0x08000000
 SHT_SYMTAB, SHT_DYNSYM = 2, 11
+STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE = 1, 2, 10
 
 
 class Elf:
     """The parts of an ELF file the checks read."""
 
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            self.data = data = f.read()
+    def __init__(self, path, data=None):
+        if data is None:
+            with open(path, "rb") as f:
+                data = f.read()
+        self.data = data
         if data[:4] != b"\x7fELF":
             raise ValueError(f"{path} is not an ELF file")
         self.wide = data[4] == 2
@@ -76,15 +79,29 @@ class Elf:
     def has_dynamic(self, tag):
         return any(t == tag for t, _ in self.dynamic)
 
-    def symbol_names(self):
-        """The names of the symbol table and the dynamic symbols."""
-        names = set()
+    def symbols(self, kinds=(SHT_SYMTAB,)):
+        """(name, binding, section index) of each symbol of the tables of kinds."""
+        found = []
         for kind, offset, size, link, entsize in self.sections:
-            if kind not in (SHT_SYMTAB, SHT_DYNSYM) or not entsize:
+            if kind not in kinds or not entsize:
                 continue
             strings_at = self.sections[link][1]
-            for at in range(offset, offset + size, entsize):
-                name, = struct.unpack_from(self.order + "I", self.data, at)
+            for at in range(offset + entsize, offset + size, entsize):  # entry 0 is null
+                if self.wide:
+                    name, info, _, section = struct.unpack_from(self.order + "IBBH", self.data, at)
+                else:
+                    name, _, _, info, _, section = struct.unpack_from(self.order + "IIIBBH",
+                                                                     self.data, at)
                 end = self.data.index(b"\0", strings_at + name)
-                names.add(self.data[strings_at + name:end].decode(errors="replace"))
-        return names
+                found.append((self.data[strings_at + name:end].decode(errors="replace"),
+                              info >> 4, section))
+        return found
+
+    def external_symbols(self):
+        """The global, weak and unique symbols as (name, defined)."""
+        return [(name, section != 0) for name, binding, section in self.symbols()
+                if binding in (STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE)]
+
+    def symbol_names(self):
+        """The names of the symbol table and the dynamic symbols."""
+        return {name for name, _, _ in self.symbols((SHT_SYMTAB, SHT_DYNSYM))}

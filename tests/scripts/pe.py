@@ -4,6 +4,8 @@ Windows programs' checks (check_pe.py); and the header check that every
 Windows program of the project passes."""
 import struct
 
+import archive
+
 MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
 CONSOLE = 3
 DYNAMIC_BASE, NX_COMPAT = 0x40, 0x100
@@ -178,26 +180,6 @@ class CoffObject:
 
 
 def library_objects(path):
-    """The COFF objects of a static library (an ar archive), by file name."""
+    """The COFF objects of a static library, by file name."""
     with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"!<arch>\n":
-        raise ValueError(f"{path} is not an archive")
-    objects, names, at = [], b"", 8
-    while at + 60 <= len(data):
-        name = data[at:at + 16].decode().rstrip()
-        size = int(data[at + 48:at + 58])
-        body = data[at + 60:at + 60 + size]
-        at += 60 + size + (size & 1)
-        if name == "//":
-            names = body
-        elif name == "/" or name == "/SYM64/":
-            continue  # the symbol tables
-        else:
-            if name.startswith("/") and name[1:].isdigit():
-                start = int(name[1:])
-                end = min(e for e in (names.find(b"\0", start), names.find(b"\n", start), len(names))
-                          if e >= 0)
-                name = names[start:end].decode()
-            objects.append(CoffObject(name.rstrip("/").replace("\\", "/").split("/")[-1], body))
-    return objects
+        return [CoffObject(name, body) for name, body in archive.members(f.read())]

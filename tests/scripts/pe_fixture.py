@@ -6,7 +6,8 @@ changed (pe.py's FIELDS).
 usage: pe_fixture.py SOURCE TARGET FIELD VALUE[,VALUE]"""
 import sys
 
-import pe
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import pe  # noqa: E402
 
 if len(sys.argv) != 5 or sys.argv[3] not in pe.FIELDS:
     sys.exit(__doc__)
