@@ -4,6 +4,8 @@
 # build's, archives' and scripts' checks, the caller's library in the
 # caller's process (library/library.cmake), and the Mach-O runner the macOS
 # build's tests run through.
+# Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
+# and adds its archives' lines to package-contents.txt.
 
 # The real cpuid_query, on this platform, must honour its sub-leaf.
 if(TARGET cpu-fingerprint)

@@ -5,6 +5,8 @@
 # host build's runner, the arm64 slice through an aarch64 build of the same
 # runner under qemu-aarch64. The caller-level runner comes from the host
 # build.
+# Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
+# and adds its archives' lines to package-contents.txt.
 set(universal "${PROJECT_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
 

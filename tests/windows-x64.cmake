@@ -2,6 +2,8 @@
 # Tests of the 64-bit Windows caller. Its machine-id.exe runs under a 64-bit
 # Wine prefix and starts the 32-bit helper and probe of the windows-x86 tree
 # through WoW64, as a 64-bit program on Windows starts the one helper shipped.
+# It builds no helper of the table (tools.cmake); it adds its archive's lines
+# to package-contents.txt.
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine, wine32 and wine64 to test the Windows build")

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Tests of the Windows build. The .exe runs under Wine; the caller-level
 # runner and the native program it is compared with come from the host build.
+# Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
+# and adds its archives' lines to package-contents.txt.
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine and wine32 to test the Windows build")
