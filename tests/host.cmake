@@ -274,6 +274,18 @@ foreach(case IN LISTS fixture_cases)
   set_tests_properties(package.fixture.${name} PROPERTIES FIXTURES_REQUIRED package-fixture)
 endforeach()
 
+# The sources check: every source of a folder in a list of its own, and
+# every listed source there.
+set(generator "-DGENERATOR=${CMAKE_GENERATOR}")
+set(space "[ \n]+")  # where CMake may break the message's line
+machine_id_script_test(build.source-lists scripts/source-lists.cmake ${generator} -DCASE=listed)
+machine_id_script_fails(build.source-lists.unlisted scripts/source-lists.cmake
+  WORK_DIR source-lists-unlisted ${generator} -DCASE=unlisted
+  EXPECT "c\\.s${space}is${space}in${space}no${space}source${space}list")
+machine_id_script_fails(build.source-lists.missing scripts/source-lists.cmake
+  WORK_DIR source-lists-missing ${generator} -DCASE=missing
+  EXPECT "names${space}gone\\.c,${space}which${space}is${space}not${space}there")
+
 # No two presets' archives share a name.
 machine_id_script_test(package.names scripts/package-names.cmake)
 
