@@ -28,7 +28,8 @@ import sys
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from archive import members  # noqa: E402
-from macho import CPU, commands, slices  # noqa: E402
+from macho import CPU, commands, slices, version  # noqa: E402
+from macho import minimum as object_minimum  # noqa: E402
 
 LC_SEGMENT_64, LC_UNIXTHREAD, LC_LOAD_DYLIB, LC_CODE_SIGNATURE = 0x19, 0x5, 0xC, 0x1D
 LC_VERSION_MIN_MACOSX, LC_BUILD_VERSION, LC_MAIN = 0x24, 0x32, 0x80000028
@@ -50,10 +51,6 @@ problems = []
 def check(ok, message):
     if not ok:
         problems.append(message)
-
-
-def version(v):
-    return (v >> 16, (v >> 8) & 0xFF)
 
 
 def expected_library(symbol):
@@ -92,15 +89,6 @@ def check_signature(arch, image, blob_at, blob_size):
         if want != got:
             problems.append(f"{arch}: page {i} hash does not match")
             break
-
-
-def object_minimum(image):
-    for cmd, body in commands(image):
-        if cmd == LC_VERSION_MIN_MACOSX:
-            return version(struct.unpack_from("<I", body, 8)[0])
-        if cmd == LC_BUILD_VERSION:
-            return version(struct.unpack_from("<I", body, 12)[0])
-    return None
 
 
 def check_archive_slice(arch, archive):

@@ -5,7 +5,8 @@ check_symbols.py)."""
 import struct
 
 CPU = {0x01000007: "x86_64", 0x0100000C: "arm64"}
-LC_SYMTAB = 0x2
+LC_SYMTAB, LC_VERSION_MIN_MACOSX, LC_BUILD_VERSION = 0x2, 0x24, 0x32
+MH_OBJECT = 1
 N_STAB, N_TYPE, N_EXT, N_UNDF = 0xE0, 0x0E, 0x01, 0x0
 
 
@@ -47,3 +48,24 @@ def symbols(image):
             name = image[stroff + strx:image.index(b"\0", stroff + strx)].decode(errors="replace")
             found.append((name, (kind & N_TYPE) != N_UNDF or value != 0))
     return found
+
+
+def version(v):
+    """A packed version as (major, minor)."""
+    return (v >> 16, (v >> 8) & 0xFF)
+
+
+def minimum(image):
+    """The minimum macOS version a 64-bit image names, or None."""
+    for cmd, body in commands(image):
+        if cmd == LC_VERSION_MIN_MACOSX:
+            return version(struct.unpack_from("<I", body, 8)[0])
+        if cmd == LC_BUILD_VERSION:
+            return version(struct.unpack_from("<I", body, 12)[0])
+    return None
+
+
+def header(image):
+    """(magic, architecture, file type) of a 64-bit image."""
+    magic, cputype, _, filetype = struct.unpack_from("<IiiI", image, 0)
+    return magic, CPU.get(cputype, hex(cputype)), filetype
