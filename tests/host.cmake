@@ -175,11 +175,10 @@ machine_id_script_test(build.llvm-finder scripts/llvm-finder.cmake)
 # The macOS platform layer, compiled here for its real target: a source
 # handed to the script's own compiler, which no target of this tree uses.
 include("${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake")
-machine_id_script_test(macos.platform-layer scripts/check-macos-object.cmake
-  "-DCLANG=${LLVM_CLANGXX}" "-DNM=${LLVM_NM}" "-DOBJDUMP=${LLVM_OBJDUMP}"
-  "-DSOURCE=${PROJECT_SOURCE_DIR}/platform-uuid/platform_macos.cpp"
-  "-DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/platform-uuid"
-  "-DOBJECT=${CMAKE_CURRENT_BINARY_DIR}/platform_macos.o")
+add_test(NAME macos.platform-layer
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_object.py" "${LLVM_CLANGXX}"
+          "${PROJECT_SOURCE_DIR}/platform-uuid/platform_macos.cpp" "${PROJECT_SOURCE_DIR}/platform-uuid"
+          "${CMAKE_CURRENT_BINARY_DIR}/platform_macos.o")
 
 # Every source says its licence.
 machine_id_script_test(licence.spdx-lines scripts/check-licence.cmake)
