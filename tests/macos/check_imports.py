@@ -14,6 +14,7 @@ sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 import archive  # noqa: E402
 import macho  # noqa: E402
+from report import report  # noqa: E402
 
 
 def slice_symbols(path):
@@ -44,11 +45,8 @@ def main(argv):
         imported = sorted(imported - defined - theirs[arch][0] - theirs[arch][1])
         if imported != new:
             problems.append(f"{arch}: imports {imported} beside the query's, not {new}")
-    if problems:
-        print(f"{library}:\n  " + "\n  ".join(problems))
-        return 1
-    print(f"{os.path.basename(library)}: both slices import {new} beside what the query imports")
-    return 0
+    return report(library, problems, f"{os.path.basename(library)}: both slices import {new} "
+                  "beside what the query imports")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 import macho  # noqa: E402
+from report import report  # noqa: E402
 
 EXPECTED = sorted(["_IOObjectRelease", "_IORegistryEntryFromPath", "_IORegistryEntryGetProperty",
                    "___stdoutp", "_fputs", "_kIOMasterPortDefault",
@@ -43,11 +44,7 @@ def main(argv):
     undefined = sorted(name for name, defined in macho.symbols(image) if not defined)
     if undefined != EXPECTED:
         problems.append(f"imports {undefined}, not {EXPECTED}")
-    if problems:
-        print(f"{path}:\n  " + "\n  ".join(problems))
-        return 1
-    print(f"x86-64 Mach-O for macOS 10.7; imports {undefined}")
-    return 0
+    return report(path, problems, f"x86-64 Mach-O for macOS 10.7; imports {undefined}")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 import pe  # noqa: E402
+from report import report  # noqa: E402
 
 SAFE_SEH, GUARD_CF = 0x1, 0x800
 
@@ -104,13 +105,9 @@ def main(argv):
     count = sum(len(members) for members in objects.values())
     if count == 0 or references == 0:
         problems.append(f"{count} objects, {references} undefined symbols in {libraries}")
-    if problems:
-        print("the Visual Studio libraries need what no Visual Studio program links:\n  "
-              + "\n  ".join(problems))
-        return 1
-    print(f"{count} objects, {references} undefined symbols: each the libraries' own, "
-          "a system DLL's, or the C runtime's")
-    return 0
+    return report("the Visual Studio libraries need what no Visual Studio program links", problems,
+                  f"{count} objects, {references} undefined symbols: each the libraries' own, "
+                  "a system DLL's, or the C runtime's")
 
 
 if __name__ == "__main__":

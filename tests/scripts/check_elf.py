@@ -19,6 +19,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import elf  # noqa: E402
+from report import report  # noqa: E402
 
 
 def lines(path):
@@ -75,20 +76,15 @@ def main(argv):
     if len(argv) not in (3, 5):
         sys.exit(__doc__)
     canary_programs = lines(argv[2])
-    failed = False
+    status = 0
     if len(argv) == 5:
-        for problem in compile_problems(argv[3], lines(argv[4])):
-            print(problem)
-            failed = True
+        status = report(argv[3], compile_problems(argv[3], lines(argv[4])),
+                        "every tool source compiled with -fstack-protector-strong")
     for program in lines(argv[1]):
         name = os.path.basename(program)
         problems, kind = hardening_problems(program, name in canary_programs)
-        if problems:
-            print(f"{program}: {'; '.join(problems)}")
-            failed = True
-        else:
-            print(f"{name}: {kind}, full RELRO, non-executable stack")
-    return 1 if failed else 0
+        status |= report(program, problems, f"{name}: {kind}, full RELRO, non-executable stack")
+    return status
 
 
 if __name__ == "__main__":

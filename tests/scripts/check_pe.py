@@ -25,6 +25,7 @@ import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 import pe  # noqa: E402
+from report import report  # noqa: E402
 
 HELPER_IMPORTS = sorted(["__getmainargs", "__set_app_type", "_controlfp", "_iob", "atoi", "exit",
                          "fprintf"])
@@ -161,11 +162,7 @@ def main(argv):
     check, _ = checks[argv[1]]
     exe = argv[-1]
     problems, summary = check(exe, *argv[2:-1])
-    if problems:
-        print(f"{exe}:\n  " + "\n  ".join(problems))
-        return 1
-    print(f"{os.path.basename(exe)}: {summary}")
-    return 0
+    return report(exe, problems, f"{os.path.basename(exe)}: {summary}")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import archive  # noqa: E402
 import elf  # noqa: E402
 import macho  # noqa: E402
 import pe  # noqa: E402
+from report import report  # noqa: E402
 
 
 def defined_names(path):
@@ -46,19 +47,15 @@ def main(argv):
     if not libraries:
         sys.exit(__doc__)
     prefix = decoration + "machine_id_"
-    failed = False
+    status = 0
     for library in libraries:
         names = defined_names(library)
         others = [f"{arch} {name}" for arch, name in names if not name.startswith(prefix)]
         if not names:
-            print(f"no defined symbol found in {library}")
-            failed = True
-        elif others:
-            print(f"{library} defines names without the {prefix} prefix:\n  " + "\n  ".join(others))
-            failed = True
-        else:
-            print(f"{len(names)} external symbols of {library}, each {prefix}...")
-    return 1 if failed else 0
+            others = ["no defined symbol found"]
+        status |= report(f"{library} defines names without the {prefix} prefix", others,
+                         f"{len(names)} external symbols of {library}, each {prefix}...")
+    return status
 
 
 if __name__ == "__main__":
