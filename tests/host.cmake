@@ -46,9 +46,9 @@ machine_id_script_test(build.other-constants scripts/other-constants.cmake
   "-DRUNNER=$<TARGET_FILE:caller-test>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
   "-DTOOLS=${machine_id_tools_file}")
 list(TRANSFORM machine_id_tools REPLACE "(.+)" "\\1/\\1" OUTPUT_VARIABLE tool_files)
-list(JOIN tool_files "," tool_files)
+machine_id_list_file(reproducible_files reproducible ${tool_files})
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
-  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${tool_files}")
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${reproducible_files}")
 # The caller's libraries hold no key: the same bytes from trees of two keys,
 # Linux's and 32-bit Windows' (with Visual Studio's).
 machine_id_script_test(build.key-free-libraries scripts/key-free-libraries.cmake)

@@ -153,8 +153,10 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 machine_id_script_test(kit.targets-only scripts/check-consumer.cmake WORK_DIR kit-targets-only NEEDS kit
   -DMODE=targets-only "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
 
+machine_id_list_file(reproducible_files reproducible
+  platform-uuid/bin/platform-uuid machine-id/bin/machine-id caller/lib/libmachine_id_query.a)
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=platform-uuid/bin/platform-uuid,machine-id/bin/machine-id,caller/lib/libmachine_id_query.a")
+  "-DFILES=${reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 

@@ -23,8 +23,9 @@ if(VALGRIND_PROGRAM AND NOT MACHINE_ID_SANITIZE)
   set_tests_properties(memcheck.platform-uuid PROPERTIES LABELS memcheck)
 endif()
 
+machine_id_list_file(reproducible_files reproducible platform-uuid/platform-uuid machine-id/machine-id)
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
-  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=platform-uuid/platform-uuid,machine-id/machine-id")
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal-native.tar.gz

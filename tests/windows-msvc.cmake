@@ -12,13 +12,13 @@ endif()
 list(APPEND caller_kit_files lib/machine_id_query_static.lib lib/machine_id_derived_static.lib
   "${kit_cmake}/machine_id_query-targets-msvc.cmake"
   "${kit_cmake}/machine_id_derived-targets-msvc.cmake")
-set(msvc_reproducible_files ",msvc/machine_id_query_static.lib,msvc/machine_id_derived_static.lib")
+set(msvc_reproducible_files msvc/machine_id_query_static.lib msvc/machine_id_derived_static.lib)
 # The DLLs' import libraries for Visual Studio, where the tree builds the DLLs.
 set(msvc_import_libraries FALSE)
 if(TARGET machine_id_query_msvc_import)
   set(msvc_import_libraries TRUE)
   list(APPEND caller_kit_files lib/machine_id_query.lib lib/machine_id_derived.lib)
-  string(APPEND msvc_reproducible_files ",msvc/machine_id_query.lib,msvc/machine_id_derived.lib")
+  list(APPEND msvc_reproducible_files msvc/machine_id_query.lib msvc/machine_id_derived.lib)
 endif()
 
 # The symbols' check on small i386 libraries (objects from

@@ -62,9 +62,11 @@ foreach(case IN LISTS pe_fixtures)
 endforeach()
 add_custom_target(pe-fixtures ALL DEPENDS ${made})
 
+machine_id_list_file(reproducible_files reproducible
+  cpu-fingerprint/cpu-fingerprint.exe ${msvc_reproducible_files})
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe${msvc_reproducible_files}")
+  "-DFILES=${reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.
