@@ -67,21 +67,15 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 # the sources as a subproject, it has the windows-x86 tree's helper copied
 # beside it, and starts it by name.
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
-foreach(mode find-package pkg-config subproject)
-  set(needs NEEDS kit)  # the kit installed; a subproject takes the sources
-  if(mode STREQUAL "subproject")
-    set(needs "")
-  endif()
-  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
-    -DMODE=${mode} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
-    "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
-    "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-    "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-    "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-    "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
-    -DSUBPROJECT_HELPER=cpu-fingerprint.exe)
-  set_tests_properties(kit.${mode} PROPERTIES LABELS slow
-    FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
-endforeach()
+set(consumer_modes find-package pkg-config subproject)
+machine_id_kit_consumer_tests(MODES ${consumer_modes} SETTINGS
+  "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+  "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
+  -DSUBPROJECT_HELPER=cpu-fingerprint.exe)
+list(TRANSFORM consumer_modes PREPEND kit.)
+set_tests_properties(${consumer_modes} PROPERTIES
+  FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
 
