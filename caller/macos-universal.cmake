@@ -14,8 +14,6 @@ machine_id_macos_universal(machine_id_query "${universal}" STATIC CALLER_MINIMUM
 
 if(MACHINE_ID_INSTALL_KIT)
   install(FILES "${universal}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT caller-kit)
-  install(FILES machine_id_query.h "${CMAKE_CURRENT_BINARY_DIR}/include/machine_id_version.h"
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT caller-kit)
 endif()
 
 machine_id_derived_library()

@@ -43,10 +43,17 @@ endfunction()
 
 if(MACHINE_ID_MACOS_UNIVERSAL)
   # The library's slices import CCHmac and memset_s beside what the query's
-  # import, and nothing else: no other library, no crypto of our own.
-  machine_id_script_test(macho.derived-imports scripts/check-derived-imports.cmake
-    "-DNM=${LLVM_NM}" "-DLIBRARY=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
-    "-DBESIDE=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a" "-DNEW=_CCHmac,_memset_s")
+  # import, and nothing else: no other library, no crypto of our own
+  # (macos/check_imports.py); the check fails on the query's library, which
+  # imports far more.
+  set(check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_imports.py")
+  set(libraries "${PROJECT_BINARY_DIR}/caller/lib")
+  add_test(NAME macho.derived-imports COMMAND ${check} "${libraries}/libmachine_id_derived.a"
+    "${libraries}/libmachine_id_query.a" _CCHmac _memset_s)
+  add_test(NAME macho.derived-imports.of-the-query COMMAND ${check}
+    "${libraries}/libmachine_id_query.a" "${libraries}/libmachine_id_derived.a" _CCHmac _memset_s)
+  set_tests_properties(macho.derived-imports.of-the-query PROPERTIES
+    PASS_REGULAR_EXPRESSION "x86_64: imports \\[[^]]*'_posix_spawn'[^]]*\\] beside the query's")
   add_test(NAME macho.derived-library-structure
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"

@@ -4,6 +4,8 @@
 # build's, archives' and scripts' checks, the caller's library in the
 # caller's process (library/library.cmake), and the Mach-O runner the macOS
 # build's tests run through.
+# Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
+# and adds its archives' lines to package-contents.txt.
 
 # The real cpuid_query, on this platform, must honour its sub-leaf.
 if(TARGET cpu-fingerprint)
@@ -28,12 +30,12 @@ add_executable(caller-test
 target_include_directories(caller-test PRIVATE support)
 target_link_libraries(caller-test PRIVATE machine_id_handshake GTest::gtest)
 
-add_test(NAME caller.cpu-fingerprint.native
-  COMMAND caller-test --tool=$<TARGET_FILE:cpu-fingerprint> --form=32 --identifier=cpu
-          ${handshake_args} --gtest_filter=-same_as_native.*)
-add_test(NAME caller.platform-uuid.native
-  COMMAND caller-test --tool=$<TARGET_FILE:platform-uuid> --form=64 --identifier=uuid
-          ${handshake_args} --gtest_filter=-same_as_native.*)
+foreach(tool IN LISTS machine_id_tools)
+  machine_id_tool(${tool} row)
+  add_test(NAME caller.${tool}.native
+    COMMAND caller-test --tool=$<TARGET_FILE:${tool}> --form=${row_form} --identifier=${row_writes}
+            ${handshake_args} --gtest_filter=-same_as_native.*)
+endforeach()
 
 # The build itself: the key as a setting, and reproducible output.
 machine_id_script_test(build.bad-constants scripts/bad-constants.cmake)
@@ -42,9 +44,11 @@ machine_id_script_test(build.key-forms scripts/key-forms.cmake
   "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake")
 machine_id_script_test(build.other-constants scripts/other-constants.cmake
   "-DRUNNER=$<TARGET_FILE:caller-test>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
-  "-DTOOLS=cpu-fingerprint:32:cpu,platform-uuid:64:uuid")
+  "-DTOOLS=${machine_id_tools_file}")
+list(TRANSFORM machine_id_tools REPLACE "(.+)" "\\1/\\1" OUTPUT_VARIABLE tool_files)
+machine_id_list_file(reproducible_files reproducible ${tool_files})
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
-  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=cpu-fingerprint/cpu-fingerprint,platform-uuid/platform-uuid")
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${reproducible_files}")
 # The caller's libraries hold no key: the same bytes from trees of two keys,
 # Linux's and 32-bit Windows' (with Visual Studio's).
 machine_id_script_test(build.key-free-libraries scripts/key-free-libraries.cmake)
@@ -72,7 +76,7 @@ set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
 # A property of the programs as shipped: the sanitizers' own start-up differs.
 if(NOT MACHINE_ID_SANITIZE)
   find_program(STRACE_PROGRAM strace REQUIRED)
-  foreach(tool cpu-fingerprint platform-uuid)
+  foreach(tool IN LISTS machine_id_tools)
     set(may_open "")
     if(tool STREQUAL "platform-uuid")
       set(may_open "-DMAY_OPEN=/etc/machine-id,/var/lib/dbus/machine-id,/sys/class/dmi/id/product_uuid")
@@ -93,37 +97,70 @@ endif()
 # AddressSanitizer: plain dynamic builds only.
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   find_program(VALGRIND_PROGRAM valgrind REQUIRED)
-  foreach(tool cpu-fingerprint platform-uuid)
+  foreach(tool IN LISTS machine_id_tools)
     machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
       "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs})
     set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
   endforeach()
 endif()
 
-# Hardened native programs. The tools' compile commands are written in any
-# tree (the presets write every target's), at the top of the build.
+# Hardened native programs (scripts/check_elf.py). The tools' compile
+# commands are written in any tree (the presets write every target's), at
+# the top of the build.
 find_program(READELF_PROGRAM NAMES readelf REQUIRED)
 set(tool_build_dirs "")
-foreach(dir cpu-fingerprint platform-uuid broken-pipe)
+foreach(dir ${machine_id_tools} broken-pipe)
   get_property(targets DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   set_property(TARGET ${targets} PROPERTY EXPORT_COMPILE_COMMANDS ON)
   list(APPEND tool_build_dirs "${PROJECT_BINARY_DIR}/${dir}")
 endforeach()
-string(REPLACE ";" "," tool_build_dirs "${tool_build_dirs}")
-set(hardened cpu-fingerprint platform-uuid machine-id)
+set(hardened ${machine_id_tools} machine-id)
 foreach(library machine_id_query_shared machine_id_derived_shared)
   if(TARGET ${library})
     list(APPEND hardened ${library})
   endif()
 endforeach()
 list(TRANSFORM hardened REPLACE "(.+)" "$<TARGET_FILE:\\1>")
-string(REPLACE ";" "," hardened "${hardened}")
-machine_id_script_test(elf.hardening scripts/check-elf.cmake
-  "-DREADELF=${READELF_PROGRAM}"
-  "-DPROGRAMS=${hardened}"
-  "-DCANARY_PROGRAMS=platform-uuid"
-  "-DCOMPILE_COMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json"
-  "-DTOOL_BUILD_DIRS=${tool_build_dirs}")
+machine_id_list_file(hardened_file hardened ${hardened})
+machine_id_list_file(canary_file canary platform-uuid elf-fixture-fine elf-fixture-unguarded)
+machine_id_list_file(tool_dirs_file tool-build-dirs ${tool_build_dirs})
+set(elf_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_elf.py")
+add_test(NAME elf.hardening COMMAND ${elf_check} "${hardened_file}" "${canary_file}"
+  "${CMAKE_BINARY_DIR}/compile_commands.json" "${tool_dirs_file}")
+
+# The same check on a small program with a buffer (support/elf_fixture.c),
+# built as the tools are but for one option: a case's name, its compile
+# options, its link option, what the check must say (nothing: it passes).
+set(guarded -fstack-protector-strong)
+set(elf_fixtures "fine|${guarded}||" "lazy|${guarded}|LINKER:-z,lazy|no full RELRO"
+  "executable-stack|${guarded}|LINKER:-z,execstack|executable or missing GNU_STACK"
+  "not-pie|${guarded},-fno-pie|-no-pie|not position-independent"
+  "unguarded|-fno-stack-protector||no stack protector in a program with a buffer")
+foreach(case IN LISTS elf_fixtures)
+  machine_id_row("${case}" name compile link expect)
+  string(REPLACE "," ";" compile "${compile}")
+  set(fixture elf-fixture-${name})
+  add_executable(${fixture} support/elf_fixture.c)
+  target_compile_options(${fixture} PRIVATE ${compile})
+  target_link_options(${fixture} PRIVATE LINKER:-z,noexecstack ${link})
+  if(link STREQUAL "-no-pie")  # whatever the compiler's default
+    set_target_properties(${fixture} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  endif()
+  machine_id_list_file(fixture_file ${fixture} $<TARGET_FILE:${fixture}>)
+  add_test(NAME elf.fixture.${name} COMMAND ${elf_check} "${fixture_file}" "${canary_file}")
+  if(expect)
+    set_tests_properties(elf.fixture.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expect}")
+  endif()
+endforeach()
+# The unguarded program's compile, taken for a tool's.
+set_property(TARGET elf-fixture-unguarded PROPERTY EXPORT_COMPILE_COMMANDS ON)
+machine_id_list_file(none_file none)
+machine_id_list_file(fixture_dirs_file elf-fixture-dirs
+  "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/elf-fixture-unguarded.dir")
+add_test(NAME elf.fixture.unguarded-compile COMMAND ${elf_check} "${none_file}" "${canary_file}"
+  "${CMAKE_BINARY_DIR}/compile_commands.json" "${fixture_dirs_file}")
+set_tests_properties(elf.fixture.unguarded-compile PROPERTIES
+  PASS_REGULAR_EXPRESSION "elf_fixture.c is compiled without stack protection")
 
 # The sources inside a parent project, with their tests on: every folder the
 # tests name is the project's own, not the parent's.
@@ -138,11 +175,10 @@ machine_id_script_test(build.llvm-finder scripts/llvm-finder.cmake)
 # The macOS platform layer, compiled here for its real target: a source
 # handed to the script's own compiler, which no target of this tree uses.
 include("${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake")
-machine_id_script_test(macos.platform-layer scripts/check-macos-object.cmake
-  "-DCLANG=${LLVM_CLANGXX}" "-DNM=${LLVM_NM}" "-DOBJDUMP=${LLVM_OBJDUMP}"
-  "-DSOURCE=${PROJECT_SOURCE_DIR}/platform-uuid/platform_macos.cpp"
-  "-DINCLUDE_DIR=${PROJECT_SOURCE_DIR}/platform-uuid"
-  "-DOBJECT=${CMAKE_CURRENT_BINARY_DIR}/platform_macos.o")
+add_test(NAME macos.platform-layer
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_object.py" "${LLVM_CLANGXX}"
+          "${PROJECT_SOURCE_DIR}/platform-uuid/platform_macos.cpp" "${PROJECT_SOURCE_DIR}/platform-uuid"
+          "${CMAKE_CURRENT_BINARY_DIR}/platform_macos.o")
 
 # Every source says its licence.
 machine_id_script_test(licence.spdx-lines scripts/check-licence.cmake)
@@ -159,7 +195,7 @@ machine_id_script_test(docs.prerequisites-listed scripts/check-prerequisites-lis
 # Every Markdown file as it renders, in the sources and in the installed kit;
 # the Linux commands the docs give against an unpacked kit, as written; and
 # the Markdown check itself on a file of the faults it finds.
-set(debian_python "-DPYTHON=/usr/bin/python3")
+set(debian_python "-DPYTHON=${machine_id_python}")
 machine_id_script_test(docs.markdown scripts/check-docs.cmake WORK_DIR markdown -DMODE=sources
   ${debian_python})
 machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markdown-kit NEEDS kit
@@ -167,7 +203,7 @@ machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markd
 machine_id_script_test(docs.kit-commands scripts/check-docs.cmake WORK_DIR kit-commands
   NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
   "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
-add_test(NAME docs.markdown-faults COMMAND /usr/bin/python3 "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
+add_test(NAME docs.markdown-faults COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
 set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION
   "#swallowed: no heading[^\n]*\n[^\n]*no-such-file.md leads to no file\n[^\n]*:8: a fence inside[^\n]*\n[^\n]*:12: a fence inside[^\n]*\n[^\n]*`caller/no_such_file.h` names no file[^\n]*\n[^\n]*:18: a fenced block left open")
@@ -194,12 +230,60 @@ set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
   set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
-machine_id_archive_holds(${helpers_package}.tar.gz ship/cpu-fingerprint ship/platform-uuid ${helpers_docs})
+machine_id_archive_holds(${helpers_package}.tar.gz ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(${caller_kit_package}.tar.gz
   bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
   "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DTOP=${helpers_package}" ${other_trees}
   "-DCONTENTS=${machine_id_package_contents}")
+
+# The archives' check on a small project's (tests/data/package-fixture):
+# its contents as listed pass; a list lacking a file, or naming one more,
+# and a build whose other archive puts a file in ship/ fail.
+set(fixture_source "${CMAKE_CURRENT_SOURCE_DIR}/data/package-fixture")
+set(fixture_trees "${CMAKE_CURRENT_BINARY_DIR}/package-fixture")
+foreach(tree plain extra)
+  string(COMPARE EQUAL ${tree} extra extra)
+  add_test(NAME package.fixture.${tree}-tree
+    COMMAND "${CMAKE_COMMAND}" -S "${fixture_source}" -B "${fixture_trees}/${tree}"
+            -G "${CMAKE_GENERATOR}" -DEXTRA=${extra})
+  set_tests_properties(package.fixture.${tree}-tree PROPERTIES FIXTURES_SETUP package-fixture)
+endforeach()
+# A case: its name, the tree, the contents' lines (comma-separated) and
+# what the check must say (nothing: it passes).
+set(helpers "fixture.tar.gz ship/README.txt,fixture.tar.gz ship/LICENSE")
+set(guide "fixture-kit.tar.gz guide.md")
+set(fixture_cases
+  "fine|plain|${helpers},${guide}|"
+  "lacking|plain|fixture.tar.gz ship/README.txt,${guide}|fixture.tar.gz holds"
+  "one-more|plain|${helpers},${guide},fixture-kit.tar.gz NEWS|fixture-kit.tar.gz holds"
+  "unshipped|extra|${helpers},${guide},fixture-kit.tar.gz ship/extra.txt|ship holds what is not to be shipped: extra.txt")
+foreach(case IN LISTS fixture_cases)
+  machine_id_row("${case}" name tree contents expect)
+  set(contents_file "${fixture_trees}/${name}-contents.txt")
+  string(REPLACE "," "\n" contents "${contents}")
+  file(WRITE "${contents_file}" "${contents}\n")
+  set(settings package.fixture.${name} scripts/check-package.cmake WORK_DIR package-fixture-${name}
+    "-DBUILD_DIR=${fixture_trees}/${tree}" -DTOP=fixture "-DCONTENTS=${contents_file}")
+  if(expect)
+    machine_id_script_fails(${settings} EXPECT "${expect}")
+  else()
+    machine_id_script_test(${settings})
+  endif()
+  set_tests_properties(package.fixture.${name} PROPERTIES FIXTURES_REQUIRED package-fixture)
+endforeach()
+
+# The sources check: every source of a folder in a list of its own, and
+# every listed source there.
+set(generator "-DGENERATOR=${CMAKE_GENERATOR}")
+set(space "[ \n]+")  # where CMake may break the message's line
+machine_id_script_test(build.source-lists scripts/source-lists.cmake ${generator} -DCASE=listed)
+machine_id_script_fails(build.source-lists.unlisted scripts/source-lists.cmake
+  WORK_DIR source-lists-unlisted ${generator} -DCASE=unlisted
+  EXPECT "c\\.s${space}is${space}in${space}no${space}source${space}list")
+machine_id_script_fails(build.source-lists.missing scripts/source-lists.cmake
+  WORK_DIR source-lists-missing ${generator} -DCASE=missing
+  EXPECT "names${space}gone\\.c,${space}which${space}is${space}not${space}there")
 
 # No two presets' archives share a name.
 machine_id_script_test(package.names scripts/package-names.cmake)
@@ -223,14 +307,14 @@ set(plugin_reference "$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
 include(plugins/plugins.cmake)
 
 # The library's external names are its own.
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
-# The check itself, on a library with a name whose prefix is not at its start.
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check}
+  $<TARGET_FILE:machine_id_query> $<TARGET_FILE:machine_id_derived>)
+# The check itself, on a library with a name whose prefix is not at its start:
+# that name alone is named.
 add_library(unprefixed-names STATIC support/unprefixed_names.c)
-machine_id_script_test(symbols.unprefixed-named scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:unprefixed-names>")
+add_test(NAME symbols.unprefixed-named COMMAND ${machine_id_symbols_check} $<TARGET_FILE:unprefixed-names>)
 set_tests_properties(symbols.unprefixed-named PROPERTIES
-  PASS_REGULAR_EXPRESSION "without[\n ]+the[\n ]+machine_id_[\n ]+prefix:[\n ]+- counted_machine_id_calls [^\n]*\n\n")
+  PASS_REGULAR_EXPRESSION "without the machine_id_ prefix:\n  - counted_machine_id_calls\n$")
 
 # A key given at run time over the tests' table of keys: its band and
 # refusal as configure has them, and the fresh challenge behind a fake

@@ -5,6 +5,8 @@
 # host build's runner, the arm64 slice through an aarch64 build of the same
 # runner under qemu-aarch64. The caller-level runner comes from the host
 # build.
+# Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
+# and adds its archives' lines to package-contents.txt.
 set(universal "${PROJECT_BINARY_DIR}/platform-uuid/bin/platform-uuid")
 set(fake_uuid 5E2A9C1B-7F3D-4B8E-9A61-0C4D2E8F7B35)  # the fake I/O Kit's, by default
 
@@ -36,27 +38,27 @@ set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -
 
 # The universal file's structure, slice by slice.
 add_test(NAME macho.structure
-  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${universal}")
 
 # The caller's kit: machine-id and the library, universal too, for the
 # caller's own minimum versions; machine-id binds to libSystem alone.
 set(caller_minimum "x86_64=${MACOS_CALLER_MINIMUM_x86_64},arm64=${MACOS_CALLER_MINIMUM_arm64}")
 add_test(NAME macho.machine-id-structure
-  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
           --libraries libSystem --minimum ${caller_minimum})
 add_test(NAME macho.library-structure
-  COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
 string(REPLACE ";" "," slices "${MACOS_SLICES}")
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${LLVM_NM}" "-DLIBRARY=${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a,${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
-  -DDECORATION=_ "-DARCHS=${slices}")
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check} --decoration=_
+  "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+  "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a")
 
 # The universal dylibs export their API alone, in each slice, under an
 # @rpath install name. The Mach-O runner loads no dylib of ours: what they
@@ -83,11 +85,13 @@ set(memcheck_arm64 "")
 set(past_entry_x86_64 _main)
 set(past_entry_arm64 __Z19print_platform_uuidv)
 
+machine_id_tool(platform-uuid row)
 foreach(arch x86_64 arm64)
-  # The same caller-level table as for the other builds, the runner as emulator.
+  # The same caller-level table as for the other builds, the runner as
+  # emulator; what it writes is the fake I/O Kit's UUID to the letter.
   add_test(NAME caller.platform-uuid.macos-${arch}
     COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" "--tool=${universal}" "--emulator=${runner_${arch}}"
-            --form=64 "--identifier=text:${fake_uuid}" ${handshake_args}
+            --form=${row_form} "--identifier=text:${fake_uuid}" ${handshake_args}
             --gtest_filter=-same_as_native.*)
 
   # Each state of the registry, what the program binds on first call, and
@@ -138,7 +142,7 @@ set_tests_properties(macho.runner-checks-dyld-private PROPERTIES TIMEOUT 60
   PASS_REGULAR_EXPRESSION "stub helper passed no __dyld_private")
 
 machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal.tar.gz
-  ship/platform-uuid ${helpers_docs})
+  ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal.tar.gz
   bin/machine-id ${caller_kit_files})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
@@ -149,8 +153,10 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 machine_id_script_test(kit.targets-only scripts/check-consumer.cmake WORK_DIR kit-targets-only NEEDS kit
   -DMODE=targets-only "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
 
+machine_id_list_file(reproducible_files reproducible
+  platform-uuid/bin/platform-uuid machine-id/bin/machine-id caller/lib/libmachine_id_query.a)
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=platform-uuid/bin/platform-uuid,machine-id/bin/machine-id,caller/lib/libmachine_id_query.a")
+  "-DFILES=${reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 

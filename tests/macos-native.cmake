@@ -2,7 +2,8 @@
 # Tests of a native build on a Mac: the in-process tests and the kits
 # (native.cmake), then what only a Mac runs and what a Mac runs of the rest:
 # no Wine, /proc, strace or Mach-O runner here; valgrind where it is
-# installed.
+# installed. Reads the helpers' table (tools.cmake: machine_id_tools) and
+# adds its archives' lines to package-contents.txt.
 
 include(native.cmake)
 
@@ -17,18 +18,21 @@ endif()
 # A pair as the caller's library sends it, and the same one bit off.
 find_program(VALGRIND_PROGRAM valgrind)
 if(VALGRIND_PROGRAM AND NOT MACHINE_ID_SANITIZE)
-  machine_id_script_test(memcheck.platform-uuid scripts/memcheck.cmake WORK_DIR memcheck-platform-uuid
-    "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:platform-uuid>"
-    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
-  set_tests_properties(memcheck.platform-uuid PROPERTIES LABELS memcheck)
+  foreach(tool IN LISTS machine_id_tools)
+    machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
+      "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>"
+      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
+    set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
+  endforeach()
 endif()
 
+machine_id_list_file(reproducible_files reproducible platform-uuid/platform-uuid machine-id/machine-id)
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
-  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=platform-uuid/platform-uuid,machine-id/machine-id")
+  "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-macos-universal-native.tar.gz
-  ship/platform-uuid ${helpers_docs})
+  ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-macos-universal-native.tar.gz
   bin/machine-id ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives

@@ -118,16 +118,7 @@ foreach(program cpu-fingerprint machine-id platform-uuid)
   endif()
 endforeach()
 string(REPLACE ";" "," subproject_programs "${subproject_programs}")
-foreach(mode IN LISTS consumer_modes)
-  set(needs NEEDS kit)  # the kit installed; a subproject takes the sources
-  if(mode STREQUAL "subproject")
-    set(needs "")
-  endif()
-  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
-    -DMODE=${mode} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
-    "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
-    "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-    "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:${kit_helper}>"
-    "-DSUBPROJECT_PROGRAMS=${subproject_programs}" "-DSUBPROJECT_HELPER=${kit_helper}/${kit_helper}")
-  set_tests_properties(kit.${mode} PROPERTIES LABELS slow)
-endforeach()
+machine_id_kit_consumer_tests(MODES ${consumer_modes} SETTINGS
+  "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
+  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:${kit_helper}>"
+  "-DSUBPROJECT_PROGRAMS=${subproject_programs}" "-DSUBPROJECT_HELPER=${kit_helper}/${kit_helper}")

@@ -2,6 +2,8 @@
 # Tests of the 64-bit Windows caller. Its machine-id.exe runs under a 64-bit
 # Wine prefix and starts the 32-bit helper and probe of the windows-x86 tree
 # through WoW64, as a 64-bit program on Windows starts the one helper shipped.
+# It builds no helper of the table (tools.cmake); it adds its archive's lines
+# to package-contents.txt.
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine, wine32 and wine64 to test the Windows build")
@@ -30,8 +32,8 @@ set_tests_properties(machine-id.wine64 PROPERTIES
   FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
 # The library's external names are its own.
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>")
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check}
+  $<TARGET_FILE:machine_id_query> $<TARGET_FILE:machine_id_derived>)
 
 include(windows-kinds.cmake)
 
@@ -49,8 +51,8 @@ set(plugin_reference
   "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 include(plugins/plugins.cmake)
 
-machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
-  "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-x86-64)
+add_test(NAME pe.machine-id COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
+  caller x86-64 $<TARGET_FILE:machine-id>)
 
 # The caller's kit alone: the helpers to ship are the windows-x86 tree's.
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip
@@ -65,21 +67,15 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 # the sources as a subproject, it has the windows-x86 tree's helper copied
 # beside it, and starts it by name.
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
-foreach(mode find-package pkg-config subproject)
-  set(needs NEEDS kit)  # the kit installed; a subproject takes the sources
-  if(mode STREQUAL "subproject")
-    set(needs "")
-  endif()
-  machine_id_script_test(kit.${mode} scripts/check-consumer.cmake WORK_DIR kit-${mode} ${needs}
-    -DMODE=${mode} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
-    "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
-    "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-    "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-    "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-    "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
-    -DSUBPROJECT_HELPER=cpu-fingerprint.exe)
-  set_tests_properties(kit.${mode} PROPERTIES LABELS slow
-    FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
-endforeach()
+set(consumer_modes find-package pkg-config subproject)
+machine_id_kit_consumer_tests(MODES ${consumer_modes} SETTINGS
+  "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
+  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+  "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
+  -DSUBPROJECT_HELPER=cpu-fingerprint.exe)
+list(TRANSFORM consumer_modes PREPEND kit.)
+set_tests_properties(${consumer_modes} PROPERTIES
+  FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env}")
 

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Tests of the Windows build. The .exe runs under Wine; the caller-level
 # runner and the native program it is compared with come from the host build.
+# Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
+# and adds its archives' lines to package-contents.txt.
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Wine was not found: install wine and wine32 to test the Windows build")
@@ -25,20 +27,46 @@ add_wine_fixture(win32)
 set_tests_properties(cpuid.honours-subleaf PROPERTIES SKIP_RETURN_CODE 77
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
+machine_id_tool(cpu-fingerprint row)
 add_test(NAME caller.cpu-fingerprint.wine
   COMMAND "${MACHINE_ID_HOST_BUILD_DIR}/tests/caller-test" --tool=${exe}
-          "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=32 --identifier=cpu
+          "--emulator=${CMAKE_CROSSCOMPILING_EMULATOR}" --form=${row_form} --identifier=${row_writes}
           ${handshake_args}
           "--native=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
 set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
-machine_id_script_test(pe.cpu-fingerprint scripts/check-pe.cmake -DEXE=${exe} "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DWINDRES=${CMAKE_RC_COMPILER}" "-DNAME=${PROJECT_NAME}" "-DVERSION=${MACHINE_ID_HELPERS_VERSION}")
+set(pe_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py")
+set(pe_helper_check helper "${CMAKE_RC_COMPILER}" "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
+set(pe_caller_check caller i386)
+add_test(NAME pe.cpu-fingerprint COMMAND ${pe_check} ${pe_helper_check} ${exe})
 
+# The PE checks on copies of the programs with one header field changed
+# (scripts/pe_fixture.py): a case's name, the program, the field, its new
+# value, the check and what it must say.
+set(pe_fixtures
+  "gui|cpu-fingerprint|subsystem|2|helper|is not a console program"
+  "no-nx|cpu-fingerprint|dll_characteristics|0x40|helper|lacks DYNAMIC_BASE or NX_COMPAT"
+  "old-floor|machine-id|os_version|5,1|caller|asks for Windows 5.1 ")
+set(made "")
+foreach(case IN LISTS pe_fixtures)
+  machine_id_row("${case}" name program field value check expect)
+  set(fixture "${CMAKE_CURRENT_BINARY_DIR}/pe-fixtures/${name}.exe")
+  add_custom_command(OUTPUT "${fixture}"
+    COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/pe_fixture.py"
+            $<TARGET_FILE:${program}> "${fixture}" ${field} ${value}
+    DEPENDS ${program} scripts/pe_fixture.py scripts/pe.py VERBATIM)
+  list(APPEND made "${fixture}")
+  add_test(NAME pe.fixture.${name} COMMAND ${pe_check} ${pe_${check}_check} "${fixture}")
+  set_tests_properties(pe.fixture.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expect}")
+endforeach()
+add_custom_target(pe-fixtures ALL DEPENDS ${made})
+
+machine_id_list_file(reproducible_files reproducible
+  cpu-fingerprint/cpu-fingerprint.exe ${msvc_reproducible_files})
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-  "-DFILES=cpu-fingerprint/cpu-fingerprint.exe${msvc_reproducible_files}")
+  "-DFILES=${reproducible_files}")
 set_tests_properties(build.reproducible PROPERTIES LABELS slow)
 
 # Signing with the integrator's certificate: a throw-away one here.
@@ -53,7 +81,7 @@ set_tests_properties(sign.self-signed PROPERTIES LABELS slow
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
 machine_id_archive_holds(machine-id-helpers-${PROJECT_VERSION}-windows-x86.zip
-  ship/cpu-fingerprint.exe ${helpers_docs})
+  ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x86.zip
   bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives
@@ -61,9 +89,8 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
   "-DCONTENTS=${machine_id_package_contents}")
 
 # The library's external names are its own: i386 C names start with "_".
-machine_id_script_test(symbols.library scripts/check-symbols.cmake
-  "-DNM=${CMAKE_NM}" "-DLIBRARY=$<TARGET_FILE:machine_id_query>,$<TARGET_FILE:machine_id_derived>"
-  -DDECORATION=_)
+add_test(NAME symbols.library COMMAND ${machine_id_symbols_check} --decoration=_
+  $<TARGET_FILE:machine_id_query> $<TARGET_FILE:machine_id_derived>)
 
 # A program with the names the library's internals once had (three of them
 # on Windows): it links, none is called, its challenges are fresh.
@@ -75,8 +102,7 @@ set_tests_properties(query.old-names PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
 # The caller as integrators get it: its Windows floor, read from its imports.
-machine_id_script_test(pe.machine-id scripts/check-pe-caller.cmake
-  "-DEXE=$<TARGET_FILE:machine-id>" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DFORMAT=pei-i386)
+add_test(NAME pe.machine-id COMMAND ${pe_check} ${pe_caller_check} $<TARGET_FILE:machine-id>)
 
 # The caller library's Windows half: machine-id.exe starts the .exe through
 # CreateProcessW from a folder whose name has spaces, on processor 0's kind.

@@ -29,7 +29,12 @@ import struct
 import subprocess
 import sys
 
-CPU = {0x01000007: "x86_64", 0x0100000C: "arm64"}
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from archive import members  # noqa: E402
+from macho import CPU, commands, slices, version  # noqa: E402
+from macho import minimum as object_minimum  # noqa: E402
+
 LC_SEGMENT_64, LC_UNIXTHREAD, LC_LOAD_DYLIB, LC_CODE_SIGNATURE = 0x19, 0x5, 0xC, 0x1D
 LC_VERSION_MIN_MACOSX, LC_BUILD_VERSION, LC_MAIN = 0x24, 0x32, 0x80000028
 LC_DYLD_CHAINED_FIXUPS = 0x80000034
@@ -52,34 +57,12 @@ def check(ok, message):
         problems.append(message)
 
 
-def version(v):
-    return (v >> 16, (v >> 8) & 0xFF)
-
-
 def expected_library(symbol):
     if symbol.startswith(("_objc_", "_sel_")):
         return LIBOBJC
     if symbol.startswith("_IO") or symbol == "_kIOMasterPortDefault":
         return IOKIT
     return LIBSYSTEM
-
-
-def slices(data):
-    magic, count = struct.unpack_from(">II", data, 0)
-    if magic != 0xCAFEBABE:
-        sys.exit("not a universal file")
-    for i in range(count):
-        cputype, _, offset, size, _ = struct.unpack_from(">iiIII", data, 8 + 20 * i)
-        yield CPU.get(cputype, hex(cputype)), data[offset:offset + size]
-
-
-def commands(image):
-    ncmds, = struct.unpack_from("<I", image, 16)
-    at = 32
-    for _ in range(ncmds):
-        cmd, size = struct.unpack_from("<II", image, at)
-        yield cmd, image[at:at + size]
-        at += size
 
 
 def check_signature(arch, image, blob_at, blob_size):
@@ -112,33 +95,9 @@ def check_signature(arch, image, blob_at, blob_size):
             break
 
 
-def members(archive):
-    """The objects of a BSD-format archive, as (name, bytes)."""
-    if archive[:8] != b"!<arch>\n":
-        sys.exit("not an archive")
-    at = 8
-    while at + 60 <= len(archive):
-        name, size = archive[at:at + 16].decode().strip(), int(archive[at + 48:at + 58])
-        body = archive[at + 60:at + 60 + size]
-        if name.startswith("#1/"):
-            length = int(name[3:])
-            name, body = body[:length].rstrip(b"\0").decode(), body[length:]
-        yield name, body
-        at += 60 + size + (size & 1)
-
-
-def object_minimum(image):
-    for cmd, body in commands(image):
-        if cmd == LC_VERSION_MIN_MACOSX:
-            return version(struct.unpack_from("<I", body, 8)[0])
-        if cmd == LC_BUILD_VERSION:
-            return version(struct.unpack_from("<I", body, 12)[0])
-    return None
-
-
 def check_archive_slice(arch, archive):
     objects, symbol_table = 0, False
-    for name, body in members(archive):
+    for name, body in members(archive, symbol_tables=True):
         if name.startswith("/"):
             problems.append(f"{arch}: a GNU-format archive ({name!r}), which Apple's linker does not read")
             return
@@ -239,6 +198,8 @@ def main():
                 arch, minimum = item.split("=")
                 MINIMUM[arch] = tuple(int(part) for part in minimum.split("."))
     data = open(path, "rb").read()
+    if data[:4] != b"\xca\xfe\xba\xbe":
+        sys.exit("not a universal file")
     found = dict(slices(data))
     check(sorted(found) == ["arm64", "x86_64"], f"slices {sorted(found)}, not arm64 and x86_64")
     for arch in ("x86_64", "arm64"):

@@ -175,11 +175,22 @@ if(LINK STREQUAL "shared" AND NOT MODE STREQUAL "cmake-package")
   endforeach()
 endif()
 string(REPLACE "," ";" emulator "${EMULATOR}")
-execute_process(COMMAND ${emulator} "${consumer}" WORKING_DIRECTORY "${WORK_DIR}"
-  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "${identifier}${derived}" OR NOT err STREQUAL "")
-  message(FATAL_ERROR "consumer-msvc: status ${status}, stdout [${out}], stderr [${err}]; "
-                      "expected 0, [${identifier}${derived}], []")
+# A program and what it must write; the package's program of the query's
+# target alone writes the identifier twice.
+set(runs "consumer-msvc|${identifier}${derived}")
+if(MODE STREQUAL "cmake-package")
+  list(APPEND runs "consumer-msvc-query|${identifier}${identifier}")
 endif()
-message(STATUS "${MODE} ${CONVENTION} ${LINK}: the consumer reads ${out}")
+foreach(run IN LISTS runs)
+  string(REGEX MATCH "^([^|]+)[|](.*)$" _ "${run}")
+  set(program "${CMAKE_MATCH_1}")
+  set(expected "${CMAKE_MATCH_2}")
+  execute_process(COMMAND ${emulator} "${build}/${program}.exe" WORKING_DIRECTORY "${WORK_DIR}"
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+    message(FATAL_ERROR "${program}: status ${status}, stdout [${out}], stderr [${err}]; "
+                        "expected 0, [${expected}], []")
+  endif()
+  message(STATUS "${MODE} ${CONVENTION} ${LINK}: ${program} reads ${out}")
+endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")

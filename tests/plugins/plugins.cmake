@@ -85,6 +85,23 @@ foreach(check IN LISTS export_checks)
     "-DFILE=$<TARGET_FILE:${file_target}>" "-DEXPECTED=${names}" ${soname})
 endforeach()
 
+# The export check on a library that exports machine_id_fixture_a,
+# machine_id_fixture_b and helper_x: those three pass; one more of the
+# prefix, one without it, or one lacking fail.
+if(NOT WIN32)
+  add_library(exports-fixture SHARED plugins/exports_fixture.c)
+  set(fixture_exports "-DFORMAT=elf" "-DTOOL=${CMAKE_NM}" "-DFILE=$<TARGET_FILE:exports-fixture>")
+  machine_id_script_test(exports.fixture scripts/check-exports.cmake ${fixture_exports}
+    -DEXPECTED=machine_id_fixture_a,machine_id_fixture_b,helper_x)
+  foreach(case "prefixed-extra|machine_id_fixture_a,helper_x|besides: machine_id_fixture_b;"
+                "unprefixed-extra|machine_id_fixture_a,machine_id_fixture_b|besides: helper_x;"
+                "lacking|machine_id_fixture_a,machine_id_fixture_b,machine_id_fixture_c,helper_x|lacks: machine_id_fixture_c")
+    machine_id_row("${case}" name expected expect)
+    machine_id_script_fails(exports.fixture.${name} scripts/check-exports.cmake ${fixture_exports}
+      "-DEXPECTED=${expected}" EXPECT "${expect}")
+  endforeach()
+endif()
+
 # Each way a host loads the library's code, a folder of its own each: the
 # module, its helper under the bare name (and what else lies beside it), and
 # what the module's call must print ("@reference": the identifier the
@@ -302,7 +319,7 @@ endforeach()
 if(TARGET machine_id_query_shared AND MACHINE_ID_INSTALL_KIT AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(kit.shared scripts/check-shared-kit.cmake
     "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}"
+    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DREADELF=${READELF_PROGRAM}" "-DNM=${CMAKE_NM}"
     "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
     -DAPP_ID=com.example.kit-shared -DMAJOR=${PROJECT_VERSION_MAJOR})
   set_tests_properties(kit.shared PROPERTIES LABELS slow)

@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # Tools configured with another key accept exactly that key's responses, and
 # no longer the responses of this tree's key.
 #   -DSOURCE_DIR= -DWORK_DIR= -DRUNNER= -DMACHINE_ID=machine-id of this tree
-#   -DTOOLS=name:form:identifier,...
+#   -DTOOLS=the tree's helpers (tests/tools.cmake): a line "name form writes" each
 set(key 1000 30011 654321 42)  # first mask, multiplier, second mask, addend
 list(GET key 0 fm)
 list(GET key 1 mul)
@@ -15,11 +15,11 @@ build_tools("${SOURCE_DIR}" "${WORK_DIR}" -DCMAKE_BUILD_TYPE=Release
   -DHANDSHAKE_FIRST_MASK=${fm} -DHANDSHAKE_MULTIPLIER=${mul}
   -DHANDSHAKE_SECOND_MASK=${sm} -DHANDSHAKE_ADDEND=${add})
 
-string(REPLACE "," ";" TOOLS "${TOOLS}")
+file(STRINGS "${TOOLS}" tools)
 include("${CMAKE_CURRENT_LIST_DIR}/pair.cmake")
 handshake_pair("${MACHINE_ID}" 1234 pair unused)
-foreach(tool IN LISTS TOOLS)
-  string(REPLACE ":" ";" tool "${tool}")
+foreach(tool IN LISTS tools)
+  string(REPLACE " " ";" tool "${tool}")
   list(GET tool 0 name)
   list(GET tool 1 form)
   list(GET tool 2 identifier)

@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # Two clean builds of the tools from the same sources, in trees of different
 # paths, must give the same bytes for every file named in FILES.
-#   -DSOURCE_DIR= -DWORK_DIR= -DKEY= -DBUILD_TYPE= [-DTOOLCHAIN=] -DFILES=a,b (relative to the tree)
+#   -DSOURCE_DIR= -DWORK_DIR= -DKEY= -DBUILD_TYPE= [-DTOOLCHAIN=]
+#   -DFILES=a file naming those files (paths in the tree), one a line
 include("${CMAKE_CURRENT_LIST_DIR}/build-tree.cmake")
 # Built as what is shipped: debugging information (a Debug or RelWithDebInfo
 # tree's, or none given) would name each tree's folder.
@@ -17,8 +18,8 @@ endif()
 foreach(tree a deeper/tree-b)
   build_tools("${SOURCE_DIR}" "${WORK_DIR}/${tree}" ${options})
 endforeach()
-string(REPLACE "," ";" FILES "${FILES}")
-foreach(f IN LISTS FILES)
+file(STRINGS "${FILES}" files)
+foreach(f IN LISTS files)
   file(SHA256 "${WORK_DIR}/a/${f}" first)
   file(SHA256 "${WORK_DIR}/deeper/tree-b/${f}" second)
   if(NOT first STREQUAL second)

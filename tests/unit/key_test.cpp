@@ -111,7 +111,8 @@ TEST(key, every_challenge_a_draw_can_give_is_agreed_and_answered_exactly) {
     }
     EXPECT_EQ(ends[0], -(int64_t{1} << k));
     EXPECT_EQ(ends[1], (int64_t{1} << k) - 1);
-    const auto exact = [&](int64_t c) {
+    // The key captured by name: clang 14 captures no structured binding.
+    const auto exact = [&key = key](int64_t c) {
       return machine_id_formula_exact(static_cast<int32_t>(c), key.first_mask, key.multiplier,
                                       key.second_mask, key.addend);
     };

@@ -1,0 +1,107 @@
+# SPDX-License-Identifier: MIT
+"""An ELF file's type, program headers, dynamic section and symbol names,
+read from its bytes, for the native programs' checks (check_elf.py)."""
+import struct
+
+ET_DYN = 3
+PT_DYNAMIC, PT_GNU_STACK, PT_GNU_RELRO = 2, 0x6474E551, 0x6474E552
+PF_X = 1
+DT_NEEDED, DT_STRTAB, DT_SONAME, DT_BIND_NOW, DT_TEXTREL, DT_FLAGS = 1, 5, 14, 24, 22, 30
+DT_FLAGS_1 = 0x6FFFFFFB
+DF_TEXTREL, DF_BIND_NOW = 0x4, 0x8
+DF_1_NOW, DF_1_PIE = 0x1, 0x08000000
+SHT_SYMTAB, SHT_DYNSYM = 2, 11
+STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE = 1, 2, 10
+
+
+class Elf:
+    """The parts of an ELF file the checks read."""
+
+    def __init__(self, path, data=None):
+        if data is None:
+            with open(path, "rb") as f:
+                data = f.read()
+        self.data = data
+        if data[:4] != b"\x7fELF":
+            raise ValueError(f"{path} is not an ELF file")
+        self.wide = data[4] == 2
+        order = "<" if data[5] == 1 else ">"
+        self.order = order
+        if self.wide:
+            (self.type, _, _, _, phoff, shoff, _, _, phentsize, phnum, shentsize,
+             shnum, _) = struct.unpack_from(order + "HHIQQQIHHHHHH", data, 16)
+        else:
+            (self.type, _, _, _, phoff, shoff, _, _, phentsize, phnum, shentsize,
+             shnum, _) = struct.unpack_from(order + "HHIIIIIHHHHHH", data, 16)
+        self.segments = [self._segment(phoff + i * phentsize) for i in range(phnum)]
+        self.sections = [self._section(shoff + i * shentsize) for i in range(shnum)]
+        self.dynamic = self._dynamic()
+
+    def _segment(self, at):
+        """(type, flags, offset, file size) of the program header at at."""
+        if self.wide:
+            kind, flags, offset, _, _, size = struct.unpack_from(self.order + "IIQQQQ", self.data, at)
+        else:
+            kind, offset, _, _, size, _, flags = struct.unpack_from(self.order + "IIIIIII",
+                                                                     self.data, at)
+        return kind, flags, offset, size
+
+    def _section(self, at):
+        """(type, offset, size, link, entry size) of the section header at at."""
+        if self.wide:
+            _, kind, _, _, offset, size, link, _, _, entsize = struct.unpack_from(
+                self.order + "IIQQQQIIQQ", self.data, at)
+        else:
+            _, kind, _, _, offset, size, link, _, _, entsize = struct.unpack_from(
+                self.order + "IIIIIIIIII", self.data, at)
+        return kind, offset, size, link, entsize
+
+    def _dynamic(self):
+        """The dynamic section's entries as (tag, value)."""
+        entries = []
+        form, width = (self.order + "qQ", 16) if self.wide else (self.order + "iI", 8)
+        for kind, _, offset, size in self.segments:
+            if kind == PT_DYNAMIC:
+                for at in range(offset, offset + size, width):
+                    tag, value = struct.unpack_from(form, self.data, at)
+                    if tag == 0:
+                        break
+                    entries.append((tag, value))
+        return entries
+
+    def segment(self, kind):
+        """The first program header of kind, or None."""
+        return next((s for s in self.segments if s[0] == kind), None)
+
+    def dynamic_value(self, tag, default=0):
+        return next((value for t, value in self.dynamic if t == tag), default)
+
+    def has_dynamic(self, tag):
+        return any(t == tag for t, _ in self.dynamic)
+
+    def symbols(self, kinds=(SHT_SYMTAB,)):
+        """(name, binding, section index) of each symbol of the tables of kinds."""
+        found = []
+        for kind, offset, size, link, entsize in self.sections:
+            if kind not in kinds or not entsize:
+                continue
+            strings_at = self.sections[link][1]
+            for at in range(offset + entsize, offset + size, entsize):  # entry 0 is null
+                if self.wide:
+                    name, info, _, section = struct.unpack_from(self.order + "IBBH", self.data, at)
+                else:
+                    name, _, _, info, _, section = struct.unpack_from(self.order + "IIIBBH",
+                                                                     self.data, at)
+                end = self.data.index(b"\0", strings_at + name)
+                found.append((self.data[strings_at + name:end].decode(errors="replace"),
+                              info >> 4, section))
+        return found
+
+    def external_symbols(self):
+        """The global, weak and unique symbols as (name, defined)."""
+        return [(name, section != 0) for name, binding, section in self.symbols()
+                if binding in (STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE)]
+
+    def symbol_names(self):
+        """The names of the symbol table and the dynamic symbols."""
+        return {name for name, _, _ in self.symbols((SHT_SYMTAB, SHT_DYNSYM))}

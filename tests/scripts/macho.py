@@ -1,0 +1,71 @@
+# SPDX-License-Identifier: MIT
+"""A universal Mach-O file's slices, a slice's load commands and symbols,
+read from their bytes, for the macOS build's checks (tests/macos/check_macho.py,
+check_symbols.py)."""
+import struct
+
+CPU = {0x01000007: "x86_64", 0x0100000C: "arm64"}
+LC_SYMTAB, LC_VERSION_MIN_MACOSX, LC_BUILD_VERSION = 0x2, 0x24, 0x32
+MH_OBJECT = 1
+N_STAB, N_TYPE, N_EXT, N_UNDF = 0xE0, 0x0E, 0x01, 0x0
+
+
+def is_universal(data):
+    return data[:4] == b"\xca\xfe\xba\xbe"
+
+
+def slices(data):
+    """Each slice of a universal file as (architecture, bytes)."""
+    magic, count = struct.unpack_from(">II", data, 0)
+    if magic != 0xCAFEBABE:
+        raise ValueError("not a universal file")
+    for i in range(count):
+        cputype, _, offset, size, _ = struct.unpack_from(">iiIII", data, 8 + 20 * i)
+        yield CPU.get(cputype, hex(cputype)), data[offset:offset + size]
+
+
+def commands(image):
+    """Each load command of a 64-bit image as (command, bytes)."""
+    ncmds, = struct.unpack_from("<I", image, 16)
+    at = 32
+    for _ in range(ncmds):
+        cmd, size = struct.unpack_from("<II", image, at)
+        yield cmd, image[at:at + size]
+        at += size
+
+
+def symbols(image):
+    """The external symbols of a 64-bit image as (name, defined)."""
+    found = []
+    for cmd, body in commands(image):
+        if cmd != LC_SYMTAB:
+            continue
+        symoff, nsyms, stroff, _ = struct.unpack_from("<IIII", body, 8)
+        for i in range(nsyms):
+            strx, kind, _, _, value = struct.unpack_from("<IBBHQ", image, symoff + 16 * i)
+            if kind & N_STAB or not kind & N_EXT:
+                continue
+            name = image[stroff + strx:image.index(b"\0", stroff + strx)].decode(errors="replace")
+            found.append((name, (kind & N_TYPE) != N_UNDF or value != 0))
+    return found
+
+
+def version(v):
+    """A packed version as (major, minor)."""
+    return (v >> 16, (v >> 8) & 0xFF)
+
+
+def minimum(image):
+    """The minimum macOS version a 64-bit image names, or None."""
+    for cmd, body in commands(image):
+        if cmd == LC_VERSION_MIN_MACOSX:
+            return version(struct.unpack_from("<I", body, 8)[0])
+        if cmd == LC_BUILD_VERSION:
+            return version(struct.unpack_from("<I", body, 12)[0])
+    return None
+
+
+def header(image):
+    """(magic, architecture, file type) of a 64-bit image."""
+    magic, cputype, _, filetype = struct.unpack_from("<IiiI", image, 0)
+    return magic, CPU.get(cputype, hex(cputype)), filetype
