@@ -61,3 +61,21 @@ if(TARGET machine_id_platform_uuid_logic)
   target_link_libraries(machine_id_platform_uuid_main PRIVATE
     machine_id_platform_uuid_logic machine_id_broken_pipe machine_id_handshake machine_id_tool_options)
 endif()
+
+# cpu-fingerprint's main under another name, for the tests that call it
+# with a fake cpuid_query (on every system, as its logic is built); and the
+# real cpuid_query alone, where the tool is built, for the check that it
+# honours its sub-leaf.
+if(TARGET machine_id_cpu_fingerprint_logic)
+  add_library(machine_id_cpu_fingerprint_main OBJECT EXCLUDE_FROM_ALL
+    "${PROJECT_SOURCE_DIR}/cpu-fingerprint/main.cpp")
+  target_compile_definitions(machine_id_cpu_fingerprint_main PRIVATE main=cpu_fingerprint_main)
+  target_link_libraries(machine_id_cpu_fingerprint_main PRIVATE
+    machine_id_cpu_fingerprint_logic machine_id_broken_pipe machine_id_handshake machine_id_tool_options)
+endif()
+if(TARGET cpu-fingerprint)
+  machine_id_part_sources(sources cpu-fingerprint "^cpuid_x86\\.cpp$")
+  add_library(machine_id_cpuid_x86 OBJECT EXCLUDE_FROM_ALL ${sources})
+  target_include_directories(machine_id_cpuid_x86 PUBLIC "${PROJECT_SOURCE_DIR}/cpu-fingerprint")
+  target_link_libraries(machine_id_cpuid_x86 PRIVATE machine_id_tool_options)
+endif()
