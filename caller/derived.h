@@ -10,10 +10,8 @@
 /* Checks out and app_id, queries helper as machine_id_query_helper does
    into a buffer of its own, and puts the derived identifier in out; the
    buffer is wiped whatever happened. */
-machine_id_status machine_id_derived_helper(helper_name helper, int fresh,
-                                            const machine_id_key* key, int32_t challenge,
-                                            int32_t response, const void* app_id,
-                                            size_t app_id_size, char* out, size_t capacity,
-                                            uint32_t timeout_ms);
+machine_id_status machine_id_derived_helper(helper_name helper, helper_pair pair,
+                                            const void* app_id, size_t app_id_size, char* out,
+                                            size_t capacity, uint32_t timeout_ms);
 
 #endif

@@ -20,13 +20,20 @@ typedef struct helper_name {
   int beside_module;
 } helper_name;
 
-/* Room for a path in the platform's units: exactly one of utf8 and wide is
+/* A buffer for a path in the platform's units: exactly one of utf8 and wide is
    set, holding capacity units. */
-typedef struct machine_id_path_room {
+typedef struct machine_id_path_buffer {
   char* utf8;
   wchar_t* wide;
   size_t capacity;
-} machine_id_path_room;
+} machine_id_path_buffer;
+
+/* Storage for a path in the platform's units, as machine_id_helper_buffer
+   gives it: 4,096 of them at least (UTF-8 bytes, or UTF-16 units). */
+typedef union machine_id_path_storage {
+  char bytes[8192];
+  wchar_t aligned; /* for the wide form */
+} machine_id_path_storage;
 
 /* How a run ended, before the status rule: status is machine_id_read once
    the helper has ended within the deadline with all it wrote in out (else
@@ -40,36 +47,58 @@ typedef struct machine_id_helper_outcome {
   int reaped_elsewhere;
 } machine_id_helper_outcome;
 
+/* The pair a call sends: drawn fresh under key (fresh non-zero), or the
+   one the caller gave. */
+typedef struct helper_pair {
+  int fresh;
+  const machine_id_key* key;
+  int32_t challenge;
+  int32_t response;
+} helper_pair;
+
+/* A pair drawn fresh under key when the call is made. */
+static inline helper_pair helper_pair_fresh(const machine_id_key* key) {
+  const helper_pair pair = {1, key, 0, 0};
+  return pair;
+}
+
+/* The caller's own pair. */
+static inline helper_pair helper_pair_given(int32_t challenge, int32_t response) {
+  const helper_pair pair = {0, NULL, challenge, response};
+  return pair;
+}
+
 /* The query every entry point makes: checks its arguments, draws a fresh
-   pair under key when fresh is non-zero (machine_id_bad_key for a key the
-   library refuses; else sends challenge and response, key unused), runs the
-   helper and gives its outcome a status: machine_id_read for text without a
-   NUL byte from a helper that exited with 0, machine_id_refused for no text
-   at all, machine_id_failed for anything else it wrote or any other end. */
-machine_id_status machine_id_query_helper(helper_name helper, int fresh, const machine_id_key* key,
-                                          int32_t challenge, int32_t response, char* out,
+   pair where pair says so (machine_id_bad_key for a key the library
+   refuses; else sends the given pair), runs the helper and gives its
+   outcome a status: machine_id_read for text without a NUL byte from a
+   helper that exited with 0, machine_id_refused for no text at all,
+   machine_id_failed for anything else it wrote or any other end. */
+machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, char* out,
                                           size_t capacity, uint32_t timeout_ms);
 
 /* The lookup rule, for every platform: sets file to helper itself when it
    names a directory (machine_id_bad_argument unless it is shorter than
    machine_id_helper_path_limit units), else to the file of that name in the
    folder of the calling program's own executable (of the library's module
-   where helper.beside_module), built in room
+   where helper.beside_module), built in buffer
    (machine_id_bad_argument if it does not fit; machine_id_not_started when
    that folder cannot be learnt), and then returns what
    machine_id_helper_trusted says of that file. file stays as it was when
-   no file is named. helper and room are in the same units. */
-machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
+   no file is named. helper and buffer are in the same units. */
+machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_buffer buffer,
                                            helper_name* file);
 
 /* machine_id_locate in told's units: machine_id_helper_locate's status for
-   helper, looked up in room as a call's own lookup is (the same units), and
+   helper, looked up as a call's own lookup is (helper in told's units), and
    the file it names written into told ("" when none is, or when it does
    not fit: then machine_id_bad_argument). */
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
-                                                machine_id_path_room told);
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer told);
 
 /* The platform's mechanics beneath the lookup rule. */
+
+/* A buffer in the platform's units (UTF-8, or UTF-16 on Windows) over storage. */
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage);
 
 /* A path with a directory fits when it is shorter than this many units
    (the longest the system takes, with its NUL). */
@@ -86,21 +115,22 @@ int machine_id_helper_separates(helper_name path, size_t at);
 machine_id_status machine_id_helper_trusted(helper_name file);
 
 /* Writes the absolute path of the calling program's own executable into
-   room; its length in units, or 0 if it cannot be learnt or does not fit. */
-size_t machine_id_helper_own_path(machine_id_path_room room);
+   buffer; its length in units, or 0 if it cannot be learnt or does not fit. */
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer);
 
 /* Writes the absolute path of the module that holds the library's own code
-   (the shared object or DLL it is linked into, or the program) into room;
+   (the shared object or DLL it is linked into, or the program) into buffer;
    its length in units, or 0 if it cannot be learnt or does not fit. */
-size_t machine_id_helper_module_path(machine_id_path_room room);
+size_t machine_id_helper_module_path(machine_id_path_buffer buffer);
 
 /* Starts helper (non-empty, in either form; Windows turns UTF-8 into the
    wide form it starts programs by, machine_id_bad_argument if that fails;
-   located by machine_id_helper_locate) with
-   exactly the two arguments, bound as machine_id_query says, stdin and
-   stderr on the null device, reads its stdout into out (capacity - 1 bytes
-   at most; capacity > 0) until it has ended, within timeout_ms (> 0), and
-   ends everything it started. */
+   located by machine_id_helper_locate, in a buffer of the run's own, which
+   keeps a call within the calling thread's stack that machine_id_query.h
+   states) with exactly the two arguments, bound as machine_id_query says,
+   stdin and stderr on the null device, reads its stdout into out
+   (capacity - 1 bytes at most; capacity > 0) until it has ended, within
+   timeout_ms (> 0), and ends everything it started. */
 machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms);

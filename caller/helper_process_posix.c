@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: the helper found beside the calling program, started (by the
+   POSIX: the helper, found as lookup_posix.c says, started (by the
    system's file, spawn_setup.h) in a process group of its own, its stdout on a pipe read with poll
    against a deadline until the helper itself has ended; then the group is killed and the helper
    reaped, and nothing is signalled that may no longer be the library's child. */
@@ -20,9 +20,6 @@
 #include "helper_process.h"
 #include "spawn_setup.h"
 
-/* Room for the helper's path when it is found beside the calling program. */
-enum { path_capacity = 4096 };
-
 static uint64_t now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -35,110 +32,96 @@ static int ms_until(uint64_t deadline) {
   return deadline - now > (uint64_t)INT_MAX ? INT_MAX : (int)(deadline - now);
 }
 
-size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
-
-int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
-
-size_t machine_id_helper_own_path(machine_id_path_room room) {
-  return machine_id_spawn_own_executable(room.utf8, room.capacity);
-}
-
-int machine_id_spawn_above_standard(int fd) {
-  if (fd < 0 || fd > 2) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return moved;
-}
-
 typedef enum child_state {
-  child_running, /* still the library's child, not ended */
-  child_ended,   /* ended and not yet reaped: its zombie keeps the pid and group id */
-  child_gone     /* reaped by someone else: nothing may be sent to that pid */
+  child_running,         /* still the library's child, not ended */
+  child_ended,           /* ended and not yet reaped: its zombie keeps the pid and group id */
+  child_reaped_elsewhere /* reaped by someone else: nothing may be sent to that pid */
 } child_state;
 
 /* The helper as the library holds it, chosen once at its start: by a
-   descriptor bound to it for good (watch) where the system gives one, else
-   by its process ID alone (watch -1). state is what the library last
+   pidfd, a descriptor bound to it for good, where the system gives one,
+   else by its process ID alone (pidfd -1). state is what the library last
    learnt of it; wait_by_number once the system has been found unable to
-   wait through the descriptor (Linux 5.2 and 5.3, or a filter), which then
+   wait through the pidfd (Linux 5.2 and 5.3, or a filter), which then
    still signals it and tells of its end to poll.
 
    Every signal below goes through holder_signal, and every waitid through
    holder_wait, which keep the one rule: never signal what the library does
    not provably hold; already reaped: send nothing.
-   - The descriptor names the helper alone for as long as it is open: a
-     signal through it cannot reach another process, and fails with ESRCH
-     once someone else has reaped the helper (then child_gone). It names
-     the helper's group even after that (Linux 6.9).
+   - The pidfd names the helper alone for as long as it is open: a signal
+     through it cannot reach another process, and fails with ESRCH once
+     someone else has reaped the helper (then child_reaped_elsewhere). It
+     names the helper's group even after that (Linux 6.9).
    - The number names the helper only while it is unreaped, as the
-     library's last look found it: SIGCHLD is blocked in this thread from
+     library's last peek found it: SIGCHLD is blocked in this thread from
      the spawn until the reaping, so that no handler here can have reaped
      it since (another thread that reaps every child could; only the
-     descriptor is proof against that). Once it is child_gone, nothing is
-     sent or waited for by number (another process may have taken it); the
-     group's ID, only while the helper holds it (running, or a zombie). */
+     pidfd is proof against that). Once it is child_reaped_elsewhere,
+     nothing is sent or waited for by number (another process may have
+     taken it); the group's ID, only while the helper holds it (running, or
+     a zombie). */
 typedef struct holder {
-  pid_t pid;
-  int watch;
+  spawn_child child;
   int wait_by_number;
   child_state state;
 } holder;
 
-/* Whether the helper is waited for through its descriptor. */
-static int waits_by_watch(const holder* helper) {
-  return helper->watch >= 0 && !helper->wait_by_number;
+/* Whether the helper is waited for through its pidfd. */
+static int waits_by_pidfd(const holder* helper) {
+  return helper->child.pidfd >= 0 && !helper->wait_by_number;
 }
 
-/* waitid on the helper with these options, through the descriptor unless
+/* waitid on the helper with these options, through the pidfd unless
    the system cannot wait through one, again when interrupted; 0 once it
    has waited, else the error. */
 static int holder_wait(const holder* helper, siginfo_t* info, int options) {
   for (;;) {
     memset(info, 0, sizeof *info);
-    const int waited = waits_by_watch(helper)
-                           ? machine_id_spawn_watch_wait(helper->watch, info, options)
-                           : waitid(P_PID, (id_t)helper->pid, info, options);
+    const int waited = waits_by_pidfd(helper)
+                           ? helper->child.calls->wait(helper->child.pidfd, info, options)
+                           : waitid(P_PID, (id_t)helper->child.pid, info, options);
     const int error = waited == 0 ? 0 : errno;
     if (error != EINTR) return error;
   }
 }
 
 /* Sends signal to the helper alone, or (group) to its process group, as
-   the rule above allows; 1 if sent. Through the descriptor first; by
+   the rule above allows; 1 if sent. Through the pidfd first; by
    number only where there is none or it may not signal (a filter refuses
    it; a helper that made itself another user's refuses the number too). */
 static int holder_signal(holder* helper, int signal, int group) {
-  if (helper->watch >= 0) {
-    const int sent = group ? machine_id_spawn_watch_signal_group(helper->watch, signal)
-                           : machine_id_spawn_watch_signal(helper->watch, signal);
+  if (helper->child.pidfd >= 0) {
+    const spawn_pidfd_calls* calls = helper->child.calls;
+    const int sent = group ? calls->signal_group(helper->child.pidfd, signal)
+                           : calls->signal(helper->child.pidfd, signal);
     if (sent) return 1;
     /* ESRCH: the helper reaped elsewhere, or its group left empty. */
     const int none_there = errno == ESRCH;
-    if (none_there && !group) helper->state = child_gone;
+    if (none_there && !group) helper->state = child_reaped_elsewhere;
     if (none_there) return 0;
   }
-  if (helper->state == child_gone) return 0;
-  return kill(group ? -helper->pid : helper->pid, signal) == 0;
+  if (helper->state == child_reaped_elsewhere) return 0;
+  return kill(group ? -helper->child.pid : helper->child.pid, signal) == 0;
 }
 
 /* After a waitid on the helper failed with error (not EINTR): whether to
    wait again, by number, because the system cannot wait through the
-   descriptor (Linux 5.2 and 5.3, or a filter); else, "no such child" or
+   pidfd (Linux 5.2 and 5.3, or a filter); else, "no such child" or
    nothing left to try, the helper is taken for reaped by someone else. */
 static int wait_again(holder* helper, int error) {
-  if (error != ECHILD && waits_by_watch(helper)) {
+  if (error != ECHILD && waits_by_pidfd(helper)) {
     helper->wait_by_number = 1;
     return 1;
   }
-  helper->state = child_gone;
+  helper->state = child_reaped_elsewhere;
   return 0;
 }
 
-/* How the helper stands, without reaping it (kept in state); info says how
-   it ended. */
-static child_state look(holder* helper, siginfo_t* info) {
+/* Peeks at the helper: how it stands, without reaping it (waitid's
+   WNOWAIT; kept in state); info says how it ended. */
+static child_state peek(holder* helper, siginfo_t* info) {
   memset(info, 0, sizeof *info);
-  while (helper->state != child_gone) {
+  while (helper->state != child_reaped_elsewhere) {
     const int error = holder_wait(helper, info, WEXITED | WNOHANG | WNOWAIT);
     if (error == 0) {
       helper->state = info->si_pid == 0 ? child_running : child_ended;
@@ -146,22 +129,22 @@ static child_state look(holder* helper, siginfo_t* info) {
     }
     (void)wait_again(helper, error);
   }
-  return child_gone;
+  return child_reaped_elsewhere;
 }
 
 /* Reaps the ended helper, unless someone else has. */
 static void reap(holder* helper) {
   siginfo_t reaped;
-  while (helper->state != child_gone) {
+  while (helper->state != child_reaped_elsewhere) {
     const int error = holder_wait(helper, &reaped, WEXITED);
     if (error == 0 || !wait_again(helper, error)) return;
   }
 }
 
-/* Closes the helper's descriptor, if it has one. */
+/* Closes the helper's pidfd, if it has one. */
 static void release(holder* helper) {
-  if (helper->watch >= 0) close(helper->watch);
-  helper->watch = -1;
+  if (helper->child.pidfd >= 0) close(helper->child.pidfd);
+  helper->child.pidfd = -1;
 }
 
 /* Sleeps about ns nanoseconds, never past deadline; 0 once it has passed. */
@@ -186,126 +169,118 @@ static int poll_again(uint64_t deadline) {
   return errno == EINTR ? ms_until(deadline) > 0 : pause_before(deadline, failed_wait_pause_ns);
 }
 
-/* How long a wait for the killed helper lasts before the next look. */
-enum { killed_look_ms = 10 };
+/* How long a wait for the killed helper lasts before the next peek. */
+enum { killed_peek_ms = 10 };
 
 /* Waits, without reaping it, for the end of the helper just killed (known
-   to be the library's child until it is reaped) until a look finds it no
+   to be the library's child until it is reaped) until a peek finds it no
    longer running, whatever cuts a wait short; how it ended in info. */
 static void await_killed(holder* helper, siginfo_t* info) {
-  while (look(helper, info) == child_running) {
-    if (helper->watch < 0) {
+  while (peek(helper, info) == child_running) {
+    if (helper->child.pidfd < 0) {
       (void)holder_wait(helper, info, WEXITED | WNOWAIT);
       continue;
     }
-    struct pollfd ended = {helper->watch, POLLIN, 0};
-    if (poll(&ended, 1, killed_look_ms) < 0 && errno != EINTR)
+    struct pollfd ended = {helper->child.pidfd, POLLIN, 0};
+    if (poll(&ended, 1, killed_peek_ms) < 0 && errno != EINTR)
       (void)pause_before(UINT64_MAX, failed_wait_pause_ns);
   }
 }
 
 /* Ends the helper and what it left in its group, and reaps it; how it
-   ended in info. child_gone when someone else reaped it, child_running
-   when it may not be signalled (it made itself another user's) and is left
-   as it is. */
+   ended in info. child_reaped_elsewhere when someone else reaped it,
+   child_running when it may not be signalled (it made itself another
+   user's) and is left as it is. */
 static child_state finish(holder* helper, siginfo_t* info) {
-  if (look(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
+  if (peek(helper, info) == child_running && holder_signal(helper, SIGKILL, 0))
     await_killed(helper, info);
   const child_state state = helper->state;
   if (state == child_running) return child_running;
   (void)holder_signal(helper, SIGKILL, 1);
-  if (state == child_ended) reap(helper); /* how it ended is known from the look */
+  if (state == child_ended) reap(helper); /* how it ended is known from the peek */
   return state;
 }
 
 typedef enum drained { drained_empty, drained_end, drained_full } drained;
 
-/* Reads what the pipe holds into out, at most capacity - 1 bytes in all:
-   one read when the pipe is known to be ready, or until it is empty;
-   drained_full when there is more than fits. */
-static drained drain(int fd, char* out, size_t capacity, size_t* filled, int until_empty) {
+/* Reads what the pipe holds into out until it is empty, at most
+   capacity - 1 bytes in all; drained_full when there is more than fits. */
+static drained drain(int fd, char* out, size_t capacity, size_t* filled) {
   for (;;) {
     char extra;
     const int full = *filled == capacity - 1;
     const ssize_t n = full ? read(fd, &extra, 1) : read(fd, out + *filled, capacity - 1 - *filled);
     if (n > 0 && full) return drained_full;
-    if (n > 0) {
-      *filled += (size_t)n;
-      if (!until_empty) return drained_empty;
-    } else {
-      /* A failed read of the pipe is EAGAIN or EINTR (nothing more now),
-         whatever a careless handler left in errno: only 0 is the end. */
-      return n < 0 ? drained_empty : drained_end;
-    }
+    /* A failed read of the pipe is EAGAIN or EINTR (nothing more now),
+       whatever a careless handler left in errno: only 0 is the end. */
+    if (n <= 0) return n < 0 ? drained_empty : drained_end;
+    *filled += (size_t)n;
   }
+}
+
+/* How often a helper without a pidfd is peeked at: every 10 ms while its
+   output is open (a process it left behind may write without pause), and
+   once the output has ended (the helper is then about to end) soon, then
+   less and less often up to that. */
+enum { peek_every_ns = 10000000, first_peek_after_end_ns = 20000 };
+
+/* Waits until one of ready's descriptors (-1: none) is ready, the deadline
+   (left ms away) or, where period_ns > 0, about that long; poll's result,
+   or 0 after a sleep when there is no descriptor to wait on. */
+static int await_ready(struct pollfd ready[2], uint64_t deadline, int left, long period_ns) {
+  if (ready[0].fd < 0 && ready[1].fd < 0) {
+    (void)pause_before(deadline, period_ns);
+    return 0;
+  }
+  const long period_ms = (period_ns + 999999L) / 1000000L;
+  return poll(ready, 2, period_ns > 0 && period_ms < left ? (int)period_ms : left);
 }
 
 /* Reads the helper's output until the helper has ended (then what the pipe
-   holds is all it wrote, whoever else keeps the pipe open) or the deadline,
-   told of its end by the watch descriptor. */
-static machine_id_status read_by_watch(const holder* helper, int fd, char* out, size_t capacity,
-                                       size_t* filled, uint64_t deadline) {
-  int output_ended = 0;
-  for (;;) {
-    const int left = ms_until(deadline);
-    if (left == 0) return machine_id_timed_out;
-    struct pollfd ready[2] = {{helper->watch, POLLIN, 0}, {fd, POLLIN, 0}};
-    const int polled = poll(ready, output_ended ? 1 : 2, left);
-    if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
-    if (polled < 0) continue;
-    const int helper_ended = ready[0].revents != 0;
-    if (!output_ended && (ready[1].revents != 0 || helper_ended)) {
-      const drained d = drain(fd, out, capacity, filled, helper_ended);
-      if (d == drained_full) return machine_id_too_long;
-      output_ended = d == drained_end;
-    }
-    if (helper_ended) return machine_id_read;
-  }
-}
-
-/* Once the output has ended, looks for the helper's end until the
-   deadline: at once and then soon, less and less often. */
-static machine_id_status await_end_by_looking(holder* helper, uint64_t deadline) {
-  long pause_ns = 20000;
-  siginfo_t info;
-  for (;;) {
-    if (ms_until(deadline) == 0) return machine_id_timed_out;
-    if (look(helper, &info) != child_running) return machine_id_read;
-    if (!pause_before(deadline, pause_ns)) return machine_id_timed_out;
-    if (pause_ns < 10000000L) pause_ns *= 2;
-  }
-}
-
-/* As read_by_watch, without a watch descriptor: the helper's end is looked
-   for between waits, at least every 10 ms, whether or not output goes on
-   (a process it left behind may write without pause). */
-static machine_id_status read_by_looking(holder* helper, int fd, char* out, size_t capacity,
-                                         size_t* filled, uint64_t deadline) {
-  const int slice_ms = 10;
-  uint64_t next_look = 0;
+   holds is all it wrote, whoever else keeps the pipe open) or the deadline:
+   told of its end by the pidfd where there is one, else by a peek on a
+   timer. The pipe is drained to empty whenever it is ready. */
+static machine_id_status read_output(holder* helper, int fd, char* out, size_t capacity,
+                                     size_t* filled, uint64_t deadline) {
+  const int timed = helper->child.pidfd < 0;
+  long period_ns = peek_every_ns;
+  uint64_t next_peek = 0;
+  int output = fd;
   siginfo_t info;
   for (;;) {
     const int left = ms_until(deadline);
     if (left == 0) return machine_id_timed_out;
-    struct pollfd ready = {fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, left < slice_ms ? left : slice_ms);
-    /* An interrupted wait still counts towards the next look: signals
-       more frequent than the slice must not put the look off for good. */
+    struct pollfd ready[2] = {{helper->child.pidfd, POLLIN, 0}, {output, POLLIN, 0}};
+    const int polled = await_ready(ready, deadline, left, timed ? period_ns : 0);
+    /* An interrupted wait still counts towards the next peek: signals more
+       frequent than the timer must not put the peek off for good. */
     if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
-    const int readable = polled > 0 && ready.revents != 0;
-    int helper_ended = 0;
+    int helper_ended = polled > 0 && ready[0].revents != 0;
     const uint64_t now = now_ms();
-    if (polled == 0 || now >= next_look) {
-      next_look = now + (uint64_t)slice_ms;
-      helper_ended = look(helper, &info) != child_running;
+    if (timed && (polled == 0 || now >= next_peek)) {
+      next_peek = now + peek_every_ns / 1000000;
+      helper_ended = peek(helper, &info) != child_running;
+      if (output < 0) period_ns = period_ns < peek_every_ns / 2 ? period_ns * 2 : peek_every_ns;
     }
-    if (readable || helper_ended) {
-      const drained d = drain(fd, out, capacity, filled, helper_ended);
+    if (output >= 0 && ((polled > 0 && ready[1].revents != 0) || helper_ended)) {
+      const drained d = drain(fd, out, capacity, filled);
       if (d == drained_full) return machine_id_too_long;
-      if (!helper_ended && d == drained_end) return await_end_by_looking(helper, deadline);
+      if (d == drained_end) {
+        output = -1;
+        period_ns = first_peek_after_end_ns;
+      }
     }
     if (helper_ended) return machine_id_read;
   }
+}
+
+/* Moves fd above the standard descriptors, which a caller that closed its
+   own would otherwise hand out; -1 if it cannot. */
+static int above_standard(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
 }
 
 /* Starts file and reads its output as machine_id_helper_run says, called
@@ -317,37 +292,41 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   int fds[2];
   if (!machine_id_spawn_pipe(fds)) return outcome;
-  fds[0] = machine_id_spawn_above_standard(fds[0]);
-  fds[1] = machine_id_spawn_above_standard(fds[1]);
+  fds[0] = above_standard(fds[0]);
+  fds[1] = above_standard(fds[1]);
+  /* The null device, for the helper's stdin and stderr. */
+  const int null = above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
   char* const argv[] = {(char*)file, (char*)challenge, (char*)response, NULL};
-  holder helper = {0, -1, 0, child_running};
-  const spawn_request request = {file, argv, fds[1], deadline};
-  const int piped = fds[0] >= 0 && fds[1] >= 0;
+  holder helper = {{0, -1, NULL}, 0, child_running};
+  const spawn_request request = {file, argv, fds[1], null, deadline};
+  const int ready = fds[0] >= 0 && fds[1] >= 0 && null >= 0;
   const machine_id_status started =
-      piped ? machine_id_spawn_start(&request, &helper.pid, &helper.watch) : machine_id_not_started;
+      ready ? machine_id_spawn_start(&request, &helper.child) : machine_id_not_started;
   sigset_t during = *saved;
   sigaddset(&during, SIGCHLD);
   (void)pthread_sigmask(SIG_SETMASK, &during, NULL); /* else every signal stays blocked */
   if (fds[1] >= 0) close(fds[1]);
+  if (null >= 0) close(null);
   if (started != machine_id_read) {
     if (fds[0] >= 0) close(fds[0]);
-    if (helper.pid > 0) reap(&helper); /* a child that could not become the helper */
+    if (helper.child.pid > 0) reap(&helper); /* a child that could not become the helper */
     release(&helper);
     outcome.status = started;
     return outcome;
   }
   siginfo_t info;
-  /* The way to wait is chosen once: the descriptor, where the system has one. */
-  outcome.status = helper.watch >= 0
-                       ? read_by_watch(&helper, fds[0], out, capacity, &outcome.filled, deadline)
-                       : read_by_looking(&helper, fds[0], out, capacity, &outcome.filled, deadline);
+  outcome.status = read_output(&helper, fds[0], out, capacity, &outcome.filled, deadline);
   close(fds[0]);
   const child_state state = finish(&helper, &info);
   release(&helper);
-  outcome.reaped_elsewhere = state == child_gone;
+  outcome.reaped_elsewhere = state == child_reaped_elsewhere;
   outcome.exited_0 = state == child_ended && info.si_code == CLD_EXITED && info.si_status == 0;
   return outcome;
 }
+
+/* The buffer for the helper's path when it is found beside the calling
+   program: a path the system takes fits. */
+enum { path_capacity = 4096 };
 
 /* machine_id_helper_run, with cancellation disabled. */
 static machine_id_helper_outcome locate_and_run(helper_name helper, const char* challenge,
@@ -355,9 +334,9 @@ static machine_id_helper_outcome locate_and_run(helper_name helper, const char* 
                                                 uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
   char path[path_capacity];
-  const machine_id_path_room room = {path, NULL, path_capacity};
+  const machine_id_path_buffer buffer = {path, NULL, path_capacity};
   helper_name file = {NULL, NULL, 0};
-  const machine_id_status located = machine_id_helper_locate(helper, room, &file);
+  const machine_id_status located = machine_id_helper_locate(helper, buffer, &file);
   if (located != machine_id_read) {
     const machine_id_helper_outcome not_run = {located, 0, 0, 0};
     return not_run;
@@ -366,7 +345,7 @@ static machine_id_helper_outcome locate_and_run(helper_name helper, const char* 
      rule), and SIGCHLD on until it is reaped: a SIGCHLD handler of the
      caller's, run in this thread, could reap the helper at any moment of
      the call and let another process take its number for the library's
-     next look or signal to find; blocked, it runs once the call is over. */
+     next peek or signal to find; blocked, it runs once the call is over. */
   sigset_t every, saved;
   sigfillset(&every);
   if (pthread_sigmask(SIG_BLOCK, &every, &saved) != 0) {

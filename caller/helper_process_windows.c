@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   Windows: the helper found beside the calling program, started suspended by
+   Windows: the helper, found as lookup_windows.c says, started suspended by
    CreateProcessW, bound as machine_id_kinds_bind rules and put in a job object
    before it runs; its stdout on an overlapped named pipe, waited on together with the
    process against the deadline; the job, and all that runs in it, ends with
@@ -25,19 +25,6 @@ static size_t wide_length(const wchar_t* text) {
   size_t n = 0;
   while (text[n] != L'\0') ++n;
   return n;
-}
-
-size_t machine_id_helper_path_limit(void) { return path_capacity; }
-
-int machine_id_helper_separates(helper_name path, size_t at) {
-  const wchar_t c = path.wide[at];
-  return c == L'\\' || c == L'/' || (at == 1 && c == L':');
-}
-
-size_t machine_id_helper_own_path(machine_id_path_room room) {
-  /* A name cut short fills the buffer (and is not terminated on old systems). */
-  const DWORD length = GetModuleFileNameW(NULL, room.wide, (DWORD)room.capacity);
-  return length >= room.capacity ? 0 : length;
 }
 
 /* The command line msvcrt splits back into the path and the two arguments:
@@ -325,9 +312,9 @@ static machine_id_helper_outcome run(helper_name name, const char* challenge, co
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   wchar_t path[path_capacity];
-  const machine_id_path_room room = {NULL, path, path_capacity};
+  const machine_id_path_buffer buffer = {NULL, path, path_capacity};
   helper_name file = {NULL, NULL, 0};
-  outcome.status = machine_id_helper_locate(name, room, &file);
+  outcome.status = machine_id_helper_locate(name, buffer, &file);
   if (outcome.status != machine_id_read) return outcome;
 
   reader r;
@@ -379,17 +366,4 @@ machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* 
   }
   const helper_name converted = {NULL, wide, helper.beside_module};
   return run(converted, challenge, response, out, capacity, timeout_ms);
-}
-
-machine_id_status machine_id_query_keyed_w(const machine_id_key* key, const wchar_t* helper,
-                                           char* out, size_t capacity, uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper, 0};
-  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
-}
-
-machine_id_status machine_id_query_with_w(const wchar_t* helper, int32_t challenge,
-                                          int32_t response, char* out, size_t capacity,
-                                          uint32_t timeout_ms) {
-  const helper_name name = {NULL, helper, 0};
-  return machine_id_query_helper(name, 0, NULL, challenge, response, out, capacity, timeout_ms);
 }

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: whether a helper found by a bare name may be started (the rule of
-   the folders that hold it), and the public call that tells where a bare
-   name leads. */
+   POSIX: the lookup's mechanics (paths in UTF-8, the program's own path),
+   whether a helper found by a bare name may be started (the rule of the
+   folders that hold it), and the public call that tells where a bare name
+   leads. */
 
 #define _XOPEN_SOURCE 700 /* S_ISVTX */
 
@@ -11,10 +12,24 @@
 #include <unistd.h>
 
 #include "helper_process.h"
+#include "spawn_setup.h"
 
-/* Links followed on the way to the helper, at most (macOS's own limit);
-   the room a call's own lookup has (helper_process_posix.c). */
-enum { most_links = 32, lookup_capacity = 4096 };
+/* Links followed on the way to the helper, at most (macOS's own limit); the
+   buffer a lookup has, in bytes. */
+enum { most_links = 32, buffer_capacity = 4096 };
+
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
+  const machine_id_path_buffer buffer = {storage->bytes, NULL, buffer_capacity};
+  return buffer;
+}
+
+size_t machine_id_helper_path_limit(void) { return PATH_MAX; }
+
+int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
+
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer) {
+  return machine_id_spawn_own_executable(buffer.utf8, buffer.capacity);
+}
 
 /* The rule for one entry on the way to the helper: the caller's or root's,
    and writable by its owner alone; a folder that others may write to only
@@ -63,7 +78,7 @@ static machine_id_status walk(char* path, uid_t caller, size_t* link_end) {
   }
 }
 
-/* Puts in place of the link that ends at link_end in path (room for
+/* Puts in place of the link that ends at link_end in path (a buffer of
    PATH_MAX bytes) what it holds, taken from the link's own folder when it
    is relative, as the system follows it; 0 if that does not fit. */
 static int follow(char* path, size_t link_end) {
@@ -102,8 +117,7 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
                                     size_t capacity) {
-  char units[lookup_capacity];
   const helper_name name = {helper, NULL, beside_module != 0};
-  const machine_id_path_room room = {units, NULL, sizeof units}, told = {path, NULL, capacity};
-  return machine_id_helper_locate_into(name, room, told);
+  const machine_id_path_buffer told = {path, NULL, capacity};
+  return machine_id_helper_locate_into(name, told);
 }

@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: MIT
-   Windows: the folder rule, which checks only that there is a file (the
+   Windows: the lookup's mechanics (paths in UTF-16, the program's own
+   path), the folder rule, which checks only that there is a file (the
    folders' access lists are not read: machine_id_query.h), and the public
    calls that tell where a bare name leads, in UTF-16 and in UTF-8. */
 
@@ -9,9 +10,27 @@
 
 #include "helper_process.h"
 
-/* Room for a path in UTF-16, as a call's own lookup has
-   (helper_process_windows.c). */
+/* The buffer for a path in UTF-16 that a lookup has (the longest the system takes
+   here, with its NUL). */
 enum { wide_capacity = 4096 };
+
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
+  const machine_id_path_buffer buffer = {NULL, (wchar_t*)(void*)storage, wide_capacity};
+  return buffer;
+}
+
+size_t machine_id_helper_path_limit(void) { return wide_capacity; }
+
+int machine_id_helper_separates(helper_name path, size_t at) {
+  const wchar_t c = path.wide[at];
+  return c == L'\\' || c == L'/' || (at == 1 && c == L':');
+}
+
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer) {
+  /* A name cut short fills the buffer (and is not terminated on old systems). */
+  const DWORD length = GetModuleFileNameW(NULL, buffer.wide, (DWORD)buffer.capacity);
+  return length >= buffer.capacity ? 0 : length;
+}
 
 machine_id_status machine_id_helper_trusted(helper_name file) {
   /* Only whether there is a file to start. */
@@ -23,10 +42,9 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 machine_id_status machine_id_locate_w(const wchar_t* helper, int beside_module, wchar_t* path,
                                       size_t capacity) {
-  wchar_t units[wide_capacity];
   const helper_name name = {NULL, helper, beside_module != 0};
-  const machine_id_path_room room = {NULL, units, wide_capacity}, told = {NULL, path, capacity};
-  return machine_id_helper_locate_into(name, room, told);
+  const machine_id_path_buffer told = {NULL, path, capacity};
+  return machine_id_helper_locate_into(name, told);
 }
 
 machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
@@ -42,9 +60,9 @@ machine_id_status machine_id_locate(const char* helper, int beside_module, char*
   }
   const machine_id_status status =
       machine_id_locate_w(wide_helper, beside_module, wide_path, wide_capacity);
-  const int room = capacity > INT_MAX ? INT_MAX : (int)capacity;
+  const int size = capacity > INT_MAX ? INT_MAX : (int)capacity;
   if (wide_path[0] != L'\0' &&
-      WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, path, room, NULL, NULL) <= 0) {
+      WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, path, size, NULL, NULL) <= 0) {
     path[0] = '\0';
     return machine_id_bad_argument; /* does not fit */
   }

@@ -11,11 +11,9 @@
    bytes); a longer one is machine_id_too_long. */
 enum { raw_capacity = 4097, mac_size = 32 };
 
-machine_id_status machine_id_derived_helper(helper_name helper, int fresh,
-                                            const machine_id_key* key, int32_t challenge,
-                                            int32_t response, const void* app_id,
-                                            size_t app_id_size, char* out, size_t capacity,
-                                            uint32_t timeout_ms) {
+machine_id_status machine_id_derived_helper(helper_name helper, helper_pair pair,
+                                            const void* app_id, size_t app_id_size, char* out,
+                                            size_t capacity, uint32_t timeout_ms) {
   if (out != NULL && capacity > 0) out[0] = '\0';
   if (out == NULL || capacity < machine_id_derived_capacity ||
       (app_id == NULL && app_id_size != 0)) {
@@ -24,8 +22,7 @@ machine_id_status machine_id_derived_helper(helper_name helper, int fresh,
   /* The query writes into raw even when it fails (a helper that wrote too
      much): raw is wiped on every path from here on. */
   char raw[raw_capacity];
-  machine_id_status status =
-      machine_id_query_helper(helper, fresh, key, challenge, response, raw, sizeof raw, timeout_ms);
+  machine_id_status status = machine_id_query_helper(helper, pair, raw, sizeof raw, timeout_ms);
   unsigned char mac[mac_size];
   if (status == machine_id_read &&
       !machine_id_hmac_sha256(raw, strlen(raw), app_id_size > 0 ? app_id : "", app_id_size, mac)) {
@@ -46,7 +43,7 @@ machine_id_status machine_id_query_derived_keyed(const machine_id_key* key, cons
                                                  const void* app_id, size_t app_id_size, char* out,
                                                  size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_derived_helper(name, 1, key, 0, 0, app_id, app_id_size, out, capacity,
+  return machine_id_derived_helper(name, helper_pair_fresh(key), app_id, app_id_size, out, capacity,
                                    timeout_ms);
 }
 
@@ -55,14 +52,14 @@ machine_id_status machine_id_query_derived_with(const char* helper, int32_t chal
                                                 size_t app_id_size, char* out, size_t capacity,
                                                 uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_derived_helper(name, 0, NULL, challenge, response, app_id, app_id_size, out,
-                                   capacity, timeout_ms);
+  return machine_id_derived_helper(name, helper_pair_given(challenge, response), app_id,
+                                   app_id_size, out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_derived_beside_module_keyed(
     const machine_id_key* key, const char* helper, const void* app_id, size_t app_id_size,
     char* out, size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 1};
-  return machine_id_derived_helper(name, 1, key, 0, 0, app_id, app_id_size, out, capacity,
+  return machine_id_derived_helper(name, helper_pair_fresh(key), app_id, app_id_size, out, capacity,
                                    timeout_ms);
 }

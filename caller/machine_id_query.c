@@ -43,7 +43,7 @@ static int named(helper_name helper) {
                              : helper.wide != NULL && helper.wide[0] != L'\0';
 }
 
-machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_room room,
+machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_buffer buffer,
                                            helper_name* file) {
   size_t at = 0;
   while (unit_at(helper, at) != 0 && !machine_id_helper_separates(helper, at)) ++at;
@@ -54,43 +54,44 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_r
     *file = helper;
     return machine_id_read;
   }
-  const helper_name own = {room.utf8, room.wide, 0};
-  size_t folder =
-      helper.beside_module ? machine_id_helper_module_path(room) : machine_id_helper_own_path(room);
+  const helper_name own = {buffer.utf8, buffer.wide, 0};
+  size_t folder = helper.beside_module ? machine_id_helper_module_path(buffer)
+                                       : machine_id_helper_own_path(buffer);
   while (folder > 0 && !machine_id_helper_separates(own, folder - 1)) --folder;
   if (folder == 0) return machine_id_not_started;
-  const size_t name = units(helper, room.capacity);
-  if (name >= room.capacity - folder) return machine_id_bad_argument;
-  if (room.utf8 != NULL) {
-    memcpy(room.utf8 + folder, helper.utf8, name + 1);
+  const size_t name = units(helper, buffer.capacity);
+  if (name >= buffer.capacity - folder) return machine_id_bad_argument;
+  if (buffer.utf8 != NULL) {
+    memcpy(buffer.utf8 + folder, helper.utf8, name + 1);
   } else {
-    memcpy(room.wide + folder, helper.wide, (name + 1) * sizeof *room.wide);
+    memcpy(buffer.wide + folder, helper.wide, (name + 1) * sizeof *buffer.wide);
   }
   *file = own;
   return machine_id_helper_trusted(own);
 }
 
-/* Writes length units of text and a NUL into room, in room's units. */
-static void put(machine_id_path_room room, helper_name text, size_t length) {
-  if (room.utf8 != NULL) {
-    memcpy(room.utf8, text.utf8, length);
-    room.utf8[length] = '\0';
+/* Writes length units of text and a NUL into buffer, in buffer's units. */
+static void put(machine_id_path_buffer buffer, helper_name text, size_t length) {
+  if (buffer.utf8 != NULL) {
+    memcpy(buffer.utf8, text.utf8, length);
+    buffer.utf8[length] = '\0';
   } else {
-    memcpy(room.wide, text.wide, length * sizeof *room.wide);
-    room.wide[length] = L'\0';
+    memcpy(buffer.wide, text.wide, length * sizeof *buffer.wide);
+    buffer.wide[length] = L'\0';
   }
 }
 
-machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_room room,
-                                                machine_id_path_room told) {
+machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer told) {
   if (told.capacity == 0 || (told.utf8 == NULL && told.wide == NULL)) {
     return machine_id_bad_argument;
   }
   const helper_name none = {"", L"", 0};
   put(told, none, 0);
   if (!named(helper)) return machine_id_bad_argument;
+  machine_id_path_storage storage;
   helper_name file = {NULL, NULL, 0};
-  const machine_id_status status = machine_id_helper_locate(helper, room, &file);
+  const machine_id_status status =
+      machine_id_helper_locate(helper, machine_id_helper_buffer(&storage), &file);
   if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
   const size_t length = units(file, told.capacity);
   if (length == told.capacity) return machine_id_bad_argument;
@@ -113,20 +114,19 @@ static machine_id_status verdict(machine_id_helper_outcome outcome, char* out) {
   return status;
 }
 
-machine_id_status machine_id_query_helper(helper_name helper, int fresh, const machine_id_key* key,
-                                          int32_t challenge, int32_t response, char* out,
+machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, char* out,
                                           size_t capacity, uint32_t timeout_ms) {
   if (out != NULL && capacity > 0) out[0] = '\0';
   if (!named(helper) || out == NULL || capacity == 0) return machine_id_bad_argument;
-  if (fresh && machine_id_key_band(key) < 0) return machine_id_bad_key;
+  if (pair.fresh && machine_id_key_band(pair.key) < 0) return machine_id_bad_key;
   if (timeout_ms == 0) return machine_id_timed_out;
-  if (fresh) {
-    if (!machine_id_key_fresh_challenge(key, &challenge)) return machine_id_no_random;
-    response = machine_id_key_response(key, challenge);
+  if (pair.fresh) {
+    if (!machine_id_key_fresh_challenge(pair.key, &pair.challenge)) return machine_id_no_random;
+    pair.response = machine_id_key_response(pair.key, pair.challenge);
   }
   char challenge_text[12], response_text[12];
-  format_decimal(challenge, challenge_text);
-  format_decimal(response, response_text);
+  format_decimal(pair.challenge, challenge_text);
+  format_decimal(pair.response, response_text);
   return verdict(
       machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms), out);
 }
@@ -134,20 +134,21 @@ machine_id_status machine_id_query_helper(helper_name helper, int fresh, const m
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,
                                         char* out, size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_query_helper(name, 0, NULL, challenge, response, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, helper_pair_given(challenge, response), out, capacity,
+                                 timeout_ms);
 }
 
 machine_id_status machine_id_query_keyed(const machine_id_key* key, const char* helper, char* out,
                                          size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 0};
-  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, helper_pair_fresh(key), out, capacity, timeout_ms);
 }
 
 machine_id_status machine_id_query_beside_module_keyed(const machine_id_key* key,
                                                        const char* helper, char* out,
                                                        size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 1};
-  return machine_id_query_helper(name, 1, key, 0, 0, out, capacity, timeout_ms);
+  return machine_id_query_helper(name, helper_pair_fresh(key), out, capacity, timeout_ms);
 }
 
 const char* machine_id_status_text(machine_id_status status) {

@@ -219,7 +219,7 @@ int32_t MACHINE_ID_CALL machine_id_key_response(const machine_id_key* key, int32
    and what the helper started may outlive the call. Without a pidfd
    (macOS; Linux before 5.2, or a sandbox that refuses CLONE_PIDFD), and
    before Linux 6.9 for the group, such a caller can also reap the helper
-   between the library's look at it and a signal sent by its number, which
+   between the library's peek at it and a signal sent by its number, which
    then reaches whatever took the number in that moment. To rule that out
    in a program with several threads, reap only the children you started,
    by their process IDs (waitpid(pid, ...)). */

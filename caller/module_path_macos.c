@@ -12,7 +12,7 @@
 /* Lies in whichever image the library's code was linked into. */
 static const char anchor = 0;
 
-size_t machine_id_helper_module_path(machine_id_path_room room) {
+size_t machine_id_helper_module_path(machine_id_path_buffer buffer) {
   Dl_info info;
   if (dladdr(&anchor, &info) == 0 || info.dli_fname == NULL) return 0;
   /* The path the image was loaded by, which may hold links and "..":
@@ -21,7 +21,7 @@ size_t machine_id_helper_module_path(machine_id_path_room room) {
   char resolved[PATH_MAX];
   if (info.dli_fname[0] != '/' || realpath(info.dli_fname, resolved) == NULL) return 0;
   const size_t n = strlen(resolved);
-  if (n >= room.capacity) return 0;
-  memcpy(room.utf8, resolved, n + 1);
+  if (n >= buffer.capacity) return 0;
+  memcpy(buffer.utf8, resolved, n + 1);
   return n;
 }

@@ -54,17 +54,13 @@ static int set_affinity(const uint64_t* bits) {
   return syscall(SYS_sched_setaffinity, 0L, machine_id_cpu_words * sizeof *bits, bits) == 0;
 }
 
-/* The caller's own binding, kept in saved, and what the system confines
-   the thread to (its cpuset): what the kernel leaves of a binding to every
-   processor. */
+/* The calling thread's binding, and what the system confines it to (its
+   cpuset): what the kernel leaves of a binding to every processor. */
 static int read_binding(void* context, machine_id_cpu_set* confined, machine_id_cpu_set* own) {
-  spawn_binding* saved = context;
+  (void)context;
   if (!get_affinity(own)) return 0;
-  memcpy(saved->saved, own->bits, sizeof saved->saved);
   memset(confined->bits, 0xff, sizeof confined->bits);
-  if (!set_affinity(confined->bits)) return 0;
-  saved->changed = 1;
-  return get_affinity(confined);
+  return set_affinity(confined->bits) && get_affinity(confined);
 }
 
 static int bind_thread(void* context, const machine_id_cpu_set* chosen) {
@@ -72,17 +68,11 @@ static int bind_thread(void* context, const machine_id_cpu_set* chosen) {
   return set_affinity(chosen->bits);
 }
 
-int machine_id_spawn_bind_begin(spawn_binding* saved, const machine_id_kinds* kinds) {
-  saved->changed = 0;
-  const machine_id_binder binder = {read_binding, bind_thread, saved};
-  if (machine_id_kinds_bind(kinds, &binder)) return 1;
-  machine_id_spawn_bind_end(saved);
-  saved->changed = 0;
-  return 0;
-}
-
-void machine_id_spawn_bind_end(const spawn_binding* saved) {
-  if (saved->changed) (void)set_affinity(saved->saved);
+/* The child's binding is its own: a start that fails leaves it as it is,
+   since the child then exits. */
+int machine_id_spawn_bind(const machine_id_kinds* kinds) {
+  const machine_id_binder binder = {read_binding, bind_thread, NULL};
+  return machine_id_kinds_bind(kinds, &binder);
 }
 
 /* What the child is to do, and where it says why it could not (an errno
@@ -203,13 +193,10 @@ static int child_main(void* argument) {
     if (s != SIGKILL && s != SIGSTOP)
       (void)syscall(SYS_rt_sigaction, s, zeros, NULL, kernel_sigset_bytes);
   }
-  spawn_binding binding;
-  long null = -1;
-  const int ready =
-      syscall(SYS_setpgid, 0L, 0L) == 0 && machine_id_spawn_bind_begin(&binding, plan->kinds) &&
-      (null = syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR | O_NOCTTY | O_CLOEXEC, 0)) >= 0 &&
-      move_to(null, 0) && move_to(null, 2) && move_to(plan->request->output, 1) &&
-      stdout_blocking() && close_from_3(plan->request->deadline_ms) && mask_raw(zeros, NULL);
+  const int ready = syscall(SYS_setpgid, 0L, 0L) == 0 && machine_id_spawn_bind(plan->kinds) &&
+                    move_to(plan->request->null, 0) && move_to(plan->request->null, 2) &&
+                    move_to(plan->request->output, 1) && stdout_blocking() &&
+                    close_from_3(plan->request->deadline_ms) && mask_raw(zeros, NULL);
   if (ready) (void)syscall(SYS_execve, plan->request->file, plan->request->argv, environ);
   plan->error = errno != 0 ? errno : EINVAL;
   return 127; /* clone's own exit system call: no exit hooks, no noreturn call */
@@ -223,7 +210,7 @@ enum { child_stack_size = 32768 };
    guard page below (the stack grows down on every architecture Linux
    builds this for but HP PA-RISC, which the library does not target);
    the child's pid, or -1 (errno set). */
-static pid_t clone_child(child_plan* plan, int flags, int* watch) {
+static pid_t clone_child(child_plan* plan, int flags, int* pidfd) {
   const size_t guard = (size_t)sysconf(_SC_PAGESIZE);
   const size_t size = guard + child_stack_size;
   char* const mapping =
@@ -231,7 +218,7 @@ static pid_t clone_child(child_plan* plan, int flags, int* watch) {
   if (mapping == MAP_FAILED) return -1;
   pid_t pid = -1;
   if (mprotect(mapping, guard, PROT_NONE) == 0)
-    pid = clone(child_main, mapping + size, flags, plan, watch, NULL, NULL);
+    pid = clone(child_main, mapping + size, flags, plan, pidfd, NULL, NULL);
   const int error = errno;
   machine_id_spawn_stack_unmap(mapping, size);
   errno = error;
@@ -240,30 +227,45 @@ static pid_t clone_child(child_plan* plan, int flags, int* watch) {
 
 /* Starts the child, every signal blocked in this thread (the C library's
    own too) until it has exec'd, with a pidfd where the kernel gives one
-   (before Linux 5.2 the flag is ignored and watch stays -1), else without. */
-static pid_t start_child(child_plan* plan, int* watch) {
+   (before Linux 5.2 the flag is ignored and pidfd stays -1), else without. */
+static pid_t start_child(child_plan* plan, int* pidfd) {
   const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
   const uint64_t every[2] = {~(uint64_t)0, ~(uint64_t)0};
   uint64_t saved[2];
   if (!mask_raw(every, saved)) return -1;
-  *watch = -1;
-  pid_t pid = clone_child(plan, flags | clone_pidfd, watch);
+  *pidfd = -1;
+  pid_t pid = clone_child(plan, flags | clone_pidfd, pidfd);
   /* A filter may refuse the pidfd flag alone: then held by number. */
   if (pid < 0 && (errno == EINVAL || errno == EPERM || errno == ENOSYS)) {
-    *watch = -1;
-    pid = clone_child(plan, flags, watch);
+    *pidfd = -1;
+    pid = clone_child(plan, flags, pidfd);
   }
   (void)mask_raw(saved, NULL);
   return pid;
 }
 
-machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch) {
-  *watch = -1;
-  machine_id_kinds room;
-  const machine_id_kinds* kinds = machine_id_kinds_of_system_in(&room);
+static int pidfd_signal(int pidfd, int signal) {
+  return syscall(SYS_pidfd_send_signal, pidfd, signal, NULL, 0) == 0;
+}
+
+static int pidfd_signal_group(int pidfd, int signal) {
+  return syscall(SYS_pidfd_send_signal, pidfd, signal, NULL, signal_process_group) == 0;
+}
+
+static int pidfd_wait(int pidfd, siginfo_t* info, int options) {
+  return waitid((idtype_t)id_pidfd, (id_t)pidfd, info, options);
+}
+
+static const spawn_pidfd_calls pidfd_calls = {pidfd_signal, pidfd_signal_group, pidfd_wait};
+
+machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
+  child->pidfd = -1;
+  child->calls = &pidfd_calls;
+  machine_id_kinds kinds_buffer;
+  const machine_id_kinds* kinds = machine_id_kinds_of_system_in(&kinds_buffer);
   child_plan plan = {request, kinds, 0};
-  *pid = start_child(&plan, watch);
-  if (*pid < 0) return machine_id_not_started;
+  child->pid = start_child(&plan, &child->pidfd);
+  if (child->pid < 0) return machine_id_not_started;
   if (plan.error == 0) return machine_id_read;
   /* It could not become the helper and has exited: left, held as it is,
      for the caller to reap. ETIMEDOUT: the closing met the deadline. */
@@ -276,16 +278,4 @@ size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   if (n <= 0 || (size_t)n >= capacity || path[0] != '/') return 0;
   path[n] = '\0';
   return (size_t)n;
-}
-
-int machine_id_spawn_watch_signal(int watch, int signal) {
-  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, 0) == 0;
-}
-
-int machine_id_spawn_watch_signal_group(int watch, int signal) {
-  return syscall(SYS_pidfd_send_signal, watch, signal, NULL, signal_process_group) == 0;
-}
-
-int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {
-  return waitid((idtype_t)id_pidfd, (id_t)watch, info, options);
 }

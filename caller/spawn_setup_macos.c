@@ -5,7 +5,6 @@
    thread's fork between pipe and fcntl may inherit an end, which then only
    keeps the pipe open, and the call does not wait for its end. */
 
-#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <mach-o/dyld.h>
@@ -44,26 +43,4 @@ size_t machine_id_spawn_own_executable(char* path, size_t capacity) {
   if (n >= capacity || resolved[0] != '/') return 0;
   memcpy(path, resolved, n + 1);
   return n;
-}
-
-int machine_id_spawn_watch_signal(int watch, int signal) {
-  (void)watch;
-  (void)signal;
-  errno = ENOSYS;
-  return 0;
-}
-
-int machine_id_spawn_watch_signal_group(int watch, int signal) {
-  (void)watch;
-  (void)signal;
-  errno = ENOSYS;
-  return 0;
-}
-
-int machine_id_spawn_watch_wait(int watch, siginfo_t* info, int options) {
-  (void)watch;
-  (void)info;
-  (void)options;
-  errno = ENOSYS;
-  return -1;
 }

@@ -3,10 +3,8 @@
    descriptor: it is held by its process ID alone, and not bound (a process
    there has no processor binding to give). */
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <unistd.h>
 
 #include "spawn_setup.h"
 
@@ -14,8 +12,8 @@ extern char** environ;
 
 /* posix_spawn with the file actions and attributes set; 0 if it could not
    start the helper. */
-static int spawn_with(const spawn_request* request, int null, pid_t* pid,
-                      posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes) {
+static int spawn_with(const spawn_request* request, pid_t* pid, posix_spawn_file_actions_t* actions,
+                      posix_spawnattr_t* attributes) {
   /* The helper starts as from a shell: no signal blocked, none ignored. */
   sigset_t none, every;
   sigemptyset(&none);
@@ -28,29 +26,25 @@ static int spawn_with(const spawn_request* request, int null, pid_t* pid,
          posix_spawnattr_setsigmask(attributes, &none) == 0 &&
          posix_spawnattr_setsigdefault(attributes, &every) == 0 &&
          posix_spawn_file_actions_adddup2(actions, request->output, 1) == 0 &&
-         posix_spawn_file_actions_adddup2(actions, null, 0) == 0 &&
-         posix_spawn_file_actions_adddup2(actions, null, 2) == 0 &&
+         posix_spawn_file_actions_adddup2(actions, request->null, 0) == 0 &&
+         posix_spawn_file_actions_adddup2(actions, request->null, 2) == 0 &&
          machine_id_spawn_close_the_rest(actions, attributes) &&
          posix_spawn(pid, request->file, actions, attributes, request->argv, environ) == 0;
 }
 
-machine_id_status machine_id_spawn_start(const spawn_request* request, pid_t* pid, int* watch) {
-  *watch = -1;
-  /* The null device, opened once for stdin and stderr. */
-  const int null =
-      machine_id_spawn_above_standard(open("/dev/null", O_RDWR | O_CLOEXEC | O_NOCTTY));
-  if (null < 0) return machine_id_not_started;
+machine_id_status machine_id_spawn_start(const spawn_request* request, spawn_child* child) {
+  child->pidfd = -1;
+  child->calls = NULL;
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   int started = 0;
   if (posix_spawn_file_actions_init(&actions) == 0) {
     if (posix_spawnattr_init(&attributes) == 0) {
-      started = spawn_with(request, null, pid, &actions, &attributes);
+      started = spawn_with(request, &child->pid, &actions, &attributes);
       posix_spawnattr_destroy(&attributes);
     }
     posix_spawn_file_actions_destroy(&actions);
   }
-  close(null);
-  if (!started) *pid = 0; /* no child to reap */
+  if (!started) child->pid = 0; /* no child to reap */
   return started ? machine_id_read : machine_id_not_started;
 }

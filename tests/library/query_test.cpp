@@ -88,12 +88,12 @@ extern "C" int kill(pid_t pid, int signal) noexcept {
 
 namespace {
 
-// While a race is staged, each look the library takes at its helper
+// While a race is staged, each peek the library takes at its helper
 // (waitid with WNOHANG | WNOWAIT) ends as in the worst interleaving: a
 // helper found ended is reaped just as waitid returns, and one found
 // running for the end_at_running_look-th time in the call (0: never) ends
-// right after the look and is reaped then: by the caller's SIGCHLD handler
-// in this thread, or by another thread of the caller's, which the look
+// right after the peek and is reaped then: by the caller's SIGCHLD handler
+// in this thread, or by another thread of the caller's, which the peek
 // waits for.
 enum stage { stage_nothing, stage_this_thread, stage_another_thread };
 std::atomic<stage> staging{stage_nothing};
@@ -774,7 +774,7 @@ TEST(query, a_pidfd_that_cannot_signal_is_not_relied_on) {
 
 // Makes SIGKILL through a pidfd to one process alone (no flags) fail with
 // error in this process and all it starts: what the kernel says of a helper
-// someone else reaped between the library's look at it and its signal.
+// someone else reaped between the library's peek at it and its signal.
 // Signals to a pidfd's process group still go out.
 bool refuse_killing_the_helper_alone(int error) {
   const uint32_t refuse = SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA);
@@ -1042,7 +1042,7 @@ outcome race(bool from_another_thread) {
     reaper_action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     sigaction(SIGCHLD, &reaper_action, nullptr);
   }
-  // Which running look ends the helper: the last before it is signalled,
+  // Which running peek ends the helper: the last before it is signalled,
   // with a pidfd (held from the spawn) the first, without one the second
   // (the first comes as the output is first read).
   const int last_look = pidfd_refused ? 2 : 1;
@@ -1059,8 +1059,8 @@ outcome race(bool from_another_thread) {
       {"silent", 64, 300, 0, true},  // ends at once: reaped before its spawn has returned
   };
   // Without a pidfd a thread that reaps can still take the helper between
-  // a look and a signal (machine_id_query.h); not so a helper it reaped
-  // before the library's first look, which finds it gone.
+  // a peek and a signal (machine_id_query.h); not so a helper it reaped
+  // before the library's first peek, which finds it gone.
   const bool only_reaped_at_once = from_another_thread && pidfd_refused;
   on = true;
   staging = from_another_thread ? stage_another_thread : stage_this_thread;
@@ -1090,7 +1090,7 @@ outcome race(bool from_another_thread) {
 
 // While take_by_own_child is set, each helper is reaped as its spawn
 // returns, by the caller, whose own child takes its number at once and
-// has exited with status 42 before the library looks: that status is the
+// has exited with status 42 before the library peeks: that status is the
 // caller's to collect.
 std::atomic<bool> take_by_own_child{false};
 pid_t own_takers[64];
@@ -1104,7 +1104,7 @@ void reap_and_take_by_own_child(pid_t pid) {
   const pid_t child = fork();
   if (child == 0) _exit(42);
   if (child == pid && own_taken < static_cast<int>(std::size(own_takers))) {
-    // Ended, unreaped, before the library looks again.
+    // Ended, unreaped, before the library peeks again.
     siginfo_t ended;
     while (syscall(SYS_waitid, P_PID, child, &ended, WEXITED | WNOWAIT, nullptr) != 0 &&
            errno == EINTR) {
@@ -1200,12 +1200,12 @@ bool in_a_pid_namespace_of_its_own(function body, result_type* result) {
 }
 
 // The race between the library and a caller that reaps its own children,
-// made to happen on every call: the helper is reaped as a look at it
-// returns, or right after a look found it running, and a process takes its
+// made to happen on every call: the helper is reaped as a peek at it
+// returns, or right after a peek found it running, and a process takes its
 // number and group at once. None of those processes may receive a signal.
 // A SIGCHLD handler in the calling thread is held back by the library; a
 // thread that reaps is held off only by a pidfd (Linux 6.9 for the group):
-// without one, only from a helper it reaped before the library's first look.
+// without one, only from a helper it reaped before the library's first peek.
 TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_took_the_number) {
   folder();
   for (const bool from_another_thread : {false, true}) {
@@ -1230,7 +1230,7 @@ TEST(query, a_caller_that_reaps_its_own_children_never_signals_a_process_that_to
   }
 }
 
-// A helper the caller reaps itself before the library looks, its number
+// A helper the caller reaps itself before the library peeks, its number
 // taken at once by a child the caller forks: the library, which holds the
 // helper by its pidfd, finds it gone and waits for nothing by its number,
 // so the caller's own child is the caller's to reap, with its status.

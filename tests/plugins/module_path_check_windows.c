@@ -19,13 +19,14 @@ enum { room = 4096 };
 /* The program's own path and where a bare name beside it leads. */
 static wchar_t whole[room], beside[room];
 
-static void check_learner(size_t (*learn)(machine_id_path_room), const char* name, size_t length) {
+static void check_learner(size_t (*learn)(machine_id_path_buffer), const char* name,
+                          size_t length) {
   static wchar_t units[room];
-  const machine_id_path_room exact = {NULL, units, length};
-  check(learn(exact) == 0, name, "a room the path fills exactly gives no path");
-  const machine_id_path_room spare = {NULL, units, length + 1};
+  const machine_id_path_buffer exact = {NULL, units, length};
+  check(learn(exact) == 0, name, "a buffer the path fills exactly gives no path");
+  const machine_id_path_buffer spare = {NULL, units, length + 1};
   check(learn(spare) == length && wcscmp(units, whole) == 0, name,
-        "a room one unit longer gives the whole path");
+        "a buffer one unit longer gives the whole path");
 }
 
 static void check_locate(size_t folder) {

@@ -33,15 +33,20 @@ fake_platform platform;
 
 extern "C" {
 
+// The lookup's buffer, shorter than a real one's so that a name can outgrow it.
+machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
+  return {storage->bytes, nullptr, 48};
+}
+
 size_t machine_id_helper_path_limit(void) { return 64; }
 
 int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
 
-size_t machine_id_helper_own_path(machine_id_path_room room) {
+size_t machine_id_helper_own_path(machine_id_path_buffer buffer) {
   if (platform.own_path == nullptr) return 0;
   const size_t n = std::strlen(platform.own_path);
-  if (n >= room.capacity) return 0;
-  std::memcpy(room.utf8, platform.own_path, n + 1);
+  if (n >= buffer.capacity) return 0;
+  std::memcpy(buffer.utf8, platform.own_path, n + 1);
   return n;
 }
 
@@ -51,7 +56,7 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 }
 
 // No module of its own: these rules are the program's lookup.
-size_t machine_id_helper_module_path(machine_id_path_room) { return 0; }
+size_t machine_id_helper_module_path(machine_id_path_buffer) { return 0; }
 
 // Writes "ID" as a helper that accepted the pair and ended with status 0.
 machine_id_helper_outcome machine_id_helper_run(helper_name, const char* challenge,
@@ -116,11 +121,11 @@ TEST(query_rules, a_bare_name_is_not_started_when_the_programs_own_path_cannot_b
   for (const locate_case& t : cases) {
     platform = {};
     platform.own_path = t.own_path;
-    char room_units[32];
-    const machine_id_path_room room = {room_units, nullptr, sizeof room_units};
+    char buffer_units[32];
+    const machine_id_path_buffer buffer = {buffer_units, nullptr, sizeof buffer_units};
     helper_name file = {nullptr, nullptr};
     const helper_name helper = {t.helper, nullptr};
-    ASSERT_EQ(machine_id_helper_locate(helper, room, &file), t.status) << t.helper;
+    ASSERT_EQ(machine_id_helper_locate(helper, buffer, &file), t.status) << t.helper;
     if (t.file != nullptr) EXPECT_STREQ(file.utf8, t.file) << t.helper;
   }
 }
@@ -149,9 +154,10 @@ TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
     platform.own_path = t.own_path;
     platform.verdict = t.verdict;
     char units[48];
-    const machine_id_path_room room = {units, nullptr, sizeof units};
+    const machine_id_path_buffer buffer = {units, nullptr, sizeof units};
     helper_name file = {nullptr, nullptr, 0};
-    EXPECT_EQ(machine_id_helper_locate({t.helper, nullptr, 0}, room, &file), t.status) << t.helper;
+    EXPECT_EQ(machine_id_helper_locate({t.helper, nullptr, 0}, buffer, &file), t.status)
+        << t.helper;
     const std::vector<std::string> expected =
         t.looked_at == nullptr ? std::vector<std::string>{} : std::vector<std::string>{t.looked_at};
     EXPECT_EQ(platform.looked_at, expected) << t.helper;
@@ -159,14 +165,14 @@ TEST(query_rules, the_folder_rule_judges_a_bare_names_file_alone) {
 }
 
 // What a caller is told of where a name leads: the file the lookup names,
-// with the lookup's status, or "" where it names none or the caller's room
+// with the lookup's status, or "" where it names none or the caller's buffer
 // cannot hold it.
 TEST(query_rules, a_caller_is_told_the_file_a_name_leads_to) {
   struct told_case {
     const char* own_path;
     const char* helper;
     machine_id_status verdict;
-    size_t capacity;  // the caller's room
+    size_t capacity;  // the caller's buffer
     machine_id_status status;
     const char* told;
   };
@@ -181,26 +187,24 @@ TEST(query_rules, a_caller_is_told_the_file_a_name_leads_to) {
       {"/opt/app/caller", "/tmp/helper", machine_id_untrusted, 48, machine_id_read, "/tmp/helper"},
       {"/opt/app/caller", "/tmp/helper", machine_id_read, 11, machine_id_bad_argument, ""},
       {nullptr, "helper", machine_id_read, 48, machine_id_not_started, ""},
-      {"/opt/app/caller", "a-name-longer-than-the-lookup-has-room-for-beside", machine_id_read, 48,
-       machine_id_bad_argument, ""},
+      {"/opt/app/caller", "a-name-longer-than-the-lookup-has-buffer-for-beside", machine_id_read,
+       48, machine_id_bad_argument, ""},
       {"/opt/app/caller", "", machine_id_read, 48, machine_id_bad_argument, ""},
   };
   for (const told_case& t : cases) {
     platform = {};
     platform.own_path = t.own_path;
     platform.verdict = t.verdict;
-    char units[48], told[48] = "?";
-    const machine_id_path_room room = {units, nullptr, sizeof units};
-    const machine_id_path_room told_room = {told, nullptr, t.capacity};
-    EXPECT_EQ(machine_id_helper_locate_into({t.helper, nullptr, 0}, room, told_room), t.status)
+    char told[48] = "?";
+    const machine_id_path_buffer told_buffer = {told, nullptr, t.capacity};
+    EXPECT_EQ(machine_id_helper_locate_into({t.helper, nullptr, 0}, told_buffer), t.status)
         << t.helper << " in " << t.capacity;
     EXPECT_STREQ(told, t.told) << t.helper << " in " << t.capacity;
   }
-  char units[48], none[1] = {'?'};
-  const machine_id_path_room room = {units, nullptr, sizeof units};
-  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, room, {none, nullptr, 0}),
+  char none[1] = {'?'};
+  EXPECT_EQ(machine_id_helper_locate_into({"helper", nullptr, 0}, {none, nullptr, 0}),
             machine_id_bad_argument);
-  EXPECT_EQ(none[0], '?');  // no room at all: nothing written
+  EXPECT_EQ(none[0], '?');  // no buffer at all: nothing written
 }
 
 }  // namespace

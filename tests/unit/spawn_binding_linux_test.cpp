@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Linux spawn binding (caller/spawn_setup_linux.c) on this machine's
-// processors, with the system's kinds replaced: the thread that spawns
-// takes the chosen processors and gets its own binding back.
+// processors, with the system's kinds replaced: the thread that binds (the
+// child, before it execs) takes the chosen processors.
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -52,7 +52,7 @@ bool refuse_binding() {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// What machine_id_spawn_bind_begin answers for fake_kinds in a child whose
+// What machine_id_spawn_bind answers for fake_kinds in a child whose
 // sched_setaffinity the system refuses, and whether the child's binding
 // stayed as it was; -1 where no filter could be put in.
 int bound_where_binding_is_refused(bool* unchanged) {
@@ -60,9 +60,7 @@ int bound_where_binding_is_refused(bool* unchanged) {
   if (child == 0) {
     const std::vector<int> before = allowed_processors();
     if (!refuse_binding()) _exit(100);
-    spawn_binding saved;
-    const int answer = machine_id_spawn_bind_begin(&saved, &fake_kinds);
-    machine_id_spawn_bind_end(&saved);
+    const int answer = machine_id_spawn_bind(&fake_kinds);
     _exit(answer + (allowed_processors() == before ? 0 : 2));
   }
   int status = 0;
@@ -72,15 +70,11 @@ int bound_where_binding_is_refused(bool* unchanged) {
   return WEXITSTATUS(status) & 1;
 }
 
-// Binds as a spawn does; the thread's binding in between, and after.
-std::vector<int> bound_for_spawn(const std::vector<int>& own, std::vector<int>* after) {
+// Binds a thread bound to own as the spawn's child binds itself; its binding then.
+std::vector<int> bound_for_spawn(const std::vector<int>& own) {
   bind_to(own);
-  spawn_binding saved;
-  EXPECT_TRUE(machine_id_spawn_bind_begin(&saved, &fake_kinds));
-  const std::vector<int> during = allowed_processors();
-  machine_id_spawn_bind_end(&saved);
-  *after = allowed_processors();
-  return during;
+  EXPECT_TRUE(machine_id_spawn_bind(&fake_kinds));
+  return allowed_processors();
 }
 
 class spawn_binding_test : public testing::Test {
@@ -99,23 +93,17 @@ class spawn_binding_test : public testing::Test {
 
 TEST_F(spawn_binding_test, of_one_kind_leaves_the_thread_as_it_is) {
   add(fake_kinds, cpus, 0);
-  std::vector<int> after;
-  EXPECT_EQ(bound_for_spawn({cpus[1], cpus[2]}, &after), (std::vector<int>{cpus[1], cpus[2]}));
-  EXPECT_EQ(after, (std::vector<int>{cpus[1], cpus[2]}));
+  EXPECT_EQ(bound_for_spawn({cpus[1], cpus[2]}), (std::vector<int>{cpus[1], cpus[2]}));
 }
 
-TEST_F(spawn_binding_test, of_two_kinds_takes_processor_0s_whole_kind_and_gives_the_binding_back) {
+TEST_F(spawn_binding_test, of_two_kinds_takes_processor_0s_whole_kind) {
   add(fake_kinds, {0, cpus[2]}, 1);
   add(fake_kinds, {cpus[1]}, 2);
-  std::vector<int> after;
-  EXPECT_EQ(bound_for_spawn({cpus[1]}, &after), (std::vector<int>{0, cpus[2]}));
-  EXPECT_EQ(after, (std::vector<int>{cpus[1]}));
+  EXPECT_EQ(bound_for_spawn({cpus[1]}), (std::vector<int>{0, cpus[2]}));
 }
 
 TEST_F(spawn_binding_test, of_unknown_kinds_takes_processor_0) {
-  std::vector<int> after;
-  EXPECT_EQ(bound_for_spawn({cpus[2]}, &after), (std::vector<int>{0}));
-  EXPECT_EQ(after, (std::vector<int>{cpus[2]}));
+  EXPECT_EQ(bound_for_spawn({cpus[2]}), (std::vector<int>{0}));
 }
 
 // A sandbox that refuses sched_setaffinity: of one kind the helper starts
