@@ -213,7 +213,8 @@ set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_RE
 # identifier (against the trees scripts/run builds; skipped without them).
 # Tests of the scripts, not of this tree's build: the plain build runs them.
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
-  machine_id_script_test(scripts.test-reports-failures scripts/check-test-script.cmake WORK_DIR test-script)
+  machine_id_script_test(scripts.test-reports-failures scripts/check-test-script.cmake WORK_DIR test-script
+    "-DNODE_DEPS=${MACHINE_ID_NODE_DEPS}")
   machine_id_script_test(scripts.run-calls scripts/check-run-script.cmake
     "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DSECTIONS=6
     "-DNEEDS=build/host/machine-id/machine-id,build/windows-x86/machine-id/machine-id.exe,build/windows-x64/machine-id/machine-id.exe,build/macos-universal/platform-uuid/bin/platform-uuid,build/host/tests/macho-runner,build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated")

@@ -3,8 +3,10 @@ cmake_minimum_required(VERSION 3.25)
 
 # scripts/test on a copy of the sources broken on purpose, once where CMake
 # configures and once where the compiler builds: it must fail, show the
-# failing step's own message and say where the whole log is.
-#   -DSOURCE_DIR= -DWORK_DIR=
+# failing step's own message and say where the whole log is. The copies
+# share the tree's npm packages and Debian 11 root (NODE_DEPS) rather than
+# fetch their own.
+#   -DSOURCE_DIR= -DWORK_DIR= -DNODE_DEPS=
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(GLOB entries LIST_DIRECTORIES true "${SOURCE_DIR}/*" "${SOURCE_DIR}/.clang-format")
 list(FILTER entries EXCLUDE REGEX "/(build|\\.git)$")
@@ -22,7 +24,8 @@ foreach(case
   file(MAKE_DIRECTORY "${copy}")
   file(COPY ${entries} DESTINATION "${copy}")
   file(APPEND "${copy}/${file}" "\n${line}\n")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env MACHINE_ID_TEST_PRESETS=host "${copy}/scripts/test"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env MACHINE_ID_TEST_PRESETS=host
+            "MACHINE_ID_NODE_DEPS=${NODE_DEPS}" "${copy}/scripts/test"
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status TIMEOUT 600)
   if(status EQUAL 0)
     string(APPEND problems "\n${name}: scripts/test ended with status 0")
