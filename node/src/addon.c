@@ -214,8 +214,8 @@ static napi_value query_sync(napi_env env, napi_callback_info info) {
      it came to, while the thread touches its meeting alone, arriving last;
    - once the thread has arrived, the JavaScript thread alone, which then
      releases c: after settling its Promise, or at teardown after the wait.
-   Node frees the ArrayBuffer only after that reference is deleted, never
-   while the thread may touch it. */
+   Node may free the ArrayBuffer only once that reference is deleted: never
+   while the thread may still touch it. */
 
 /* Once c's thread has arrived (or, never started, someone in its place):
    ends the meeting, wipes c and lets go of its ArrayBuffer. */
