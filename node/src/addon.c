@@ -5,7 +5,8 @@
    18 on and Electron. */
 #include <node_api.h>
 
-#include <stdlib.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "call_thread.h"
@@ -14,7 +15,9 @@
 /* The room for an identifier: the most the derived call reads too. */
 enum { identifier_capacity = 4097 };
 
-/* One call: what it was given, and what it came to. */
+/* One call: what it was given, and what it came to. It lives in an
+   ArrayBuffer of its own, which Node allocates and frees: the helper and
+   the application's id are of any length, too long for a stack. */
 typedef struct call {
   machine_id_key key;
   uint32_t timeout_ms;
@@ -23,23 +26,42 @@ typedef struct call {
   machine_id_status status;
   char out[identifier_capacity];
   /* The asynchronous call's: where its thread meets the JavaScript one,
-     the Promise it settles and the way back to the JavaScript thread. */
-  machine_id_node_meeting* meeting;
+     what keeps the ArrayBuffer alive, the Promise it settles and the way
+     back to the JavaScript thread. */
+  machine_id_node_meeting meeting;
   napi_env env;
+  napi_ref holder;
   napi_deferred deferred;
   napi_threadsafe_function back;
-  /* The helper, NUL-terminated, then the application's id. */
+  /* The whole ArrayBuffer's bytes; after this struct in it, the meeting's
+     lock (asynchronous calls), the helper, NUL-terminated, then the
+     application's id. */
+  size_t size;
   char* helper;
   unsigned char* app;
-  char data[];
 } call;
 
-/* Frees c after wiping what it held. */
-static void call_free(call* c) {
+/* The strictest alignment of C's types, which malloc's (and so an
+   ArrayBuffer's) bytes have, and the lock after the call needs. */
+typedef union aligned {
+  long double real;
+  long long integer;
+  void* pointer;
+  void (*function)(void);
+} aligned;
+typedef struct aligned_probe {
+  char first;
+  aligned second;
+} aligned_probe;
+enum { alignment = offsetof(aligned_probe, second) };
+/* Where a call's lock starts in its ArrayBuffer: after the call, aligned. */
+enum { call_head = (sizeof(call) + alignment - 1) / alignment * alignment };
+
+/* Wipes what c held: the key, the application's id, the identifier. */
+static void call_wipe(call* c) {
   volatile unsigned char* bytes = (volatile unsigned char*)c;
-  const size_t size = sizeof *c + strlen(c->helper) + 1 + c->app_size;
+  const size_t size = c->size;
   for (size_t i = 0; i < size; i++) bytes[i] = 0;
-  free(c);
 }
 
 /* Throws a TypeError with code ERR_INVALID_ARG_TYPE saying what; returns NULL. */
@@ -65,9 +87,11 @@ static int read_key(napi_env env, napi_value value, machine_id_key* key) {
 }
 
 /* The call of arguments (key, helper, app or undefined, timeoutMs), which
-   the package's JavaScript has checked for their types; NULL with an
+   the package's JavaScript has checked for their types, in a new
+   ArrayBuffer (holder) with lock_size bytes for a lock; NULL with an
    exception pending if they are not what they should be. */
-static call* call_read(napi_env env, napi_callback_info info) {
+static call* call_read(napi_env env, napi_callback_info info, size_t lock_size,
+                       napi_value* holder) {
   size_t argc = 4;
   napi_value argv[4];
   if (napi_get_cb_info(env, info, &argc, argv, NULL, NULL) != napi_ok || argc != 4) {
@@ -91,14 +115,19 @@ static call* call_read(napi_env env, napi_callback_info info) {
       return invalid(env, "app must be a string or a Uint8Array");
     }
   }
-  call* c = malloc(sizeof *c + helper_size + 1 + app_size + 1);
-  if (c == NULL) {
+  const size_t helper_offset = call_head + lock_size;
+  const size_t size = helper_offset + helper_size + 1 + app_size + 1;
+  void* bytes;
+  if (napi_create_arraybuffer(env, size, &bytes, holder) != napi_ok ||
+      (uintptr_t)bytes % alignment != 0) {
     napi_throw_error(env, "ERR_MEMORY_ALLOCATION_FAILED", "no memory for the call");
     return NULL;
   }
+  call* c = bytes;
   memset(c, 0, sizeof *c);
-  c->helper = c->data;
-  c->app = (unsigned char*)c->data + helper_size + 1;
+  c->size = size;
+  c->helper = (char*)bytes + helper_offset;
+  c->app = (unsigned char*)c->helper + helper_size + 1;
   c->app_size = app_size;
   c->derived = derived;
   size_t copied;
@@ -111,7 +140,7 @@ static call* call_read(napi_env env, napi_callback_info info) {
   }
   if (!read_key(env, argv[0], &c->key) ||
       napi_get_value_uint32(env, argv[3], &c->timeout_ms) != napi_ok) {
-    call_free(c);
+    call_wipe(c);
     return invalid(env, "key's constants and timeoutMs must be numbers");
   }
   return c;
@@ -165,30 +194,52 @@ static int call_result(napi_env env, const call* c, napi_value* result) {
 }
 
 static napi_value query_sync(napi_env env, napi_callback_info info) {
-  call* c = call_read(env, info);
+  /* The ArrayBuffer lives while this function's handles do: as long as the call. */
+  napi_value holder;
+  call* c = call_read(env, info, 0, &holder);
   if (c == NULL) return NULL;
   call_run(c);
   napi_value result;
   if (!call_result(env, c, &result)) napi_throw(env, result);
-  call_free(c);
+  call_wipe(c);
   return result;
 }
 
-/* The JavaScript thread leaves c's meeting, and frees c if it was last. */
-static void call_leave(call* c) {
-  if (machine_id_node_meeting_leave(c->meeting)) call_free(c);
+/* The asynchronous call's ArrayBuffer is kept alive by c->holder, a
+   reference the JavaScript thread alone makes and deletes. Who touches c:
+   - until its thread starts, the JavaScript thread;
+   - then its thread, but for the meeting, which the JavaScript thread
+     awaits when the environment is torn down;
+   - once the thread has queued c back, the JavaScript thread reads what
+     it came to, while the thread touches its meeting alone, arriving last;
+   - once the thread has arrived, the JavaScript thread alone, which then
+     releases c: after settling its Promise, or at teardown after the wait.
+   Node may free the ArrayBuffer only once that reference is deleted: never
+   while the thread may still touch it. */
+
+/* Once c's thread has arrived (or, never started, someone in its place):
+   ends the meeting, wipes c and lets go of its ArrayBuffer. */
+static void call_release(call* c) {
+  machine_id_node_meeting_await(&c->meeting);
+  machine_id_node_meeting_end(&c->meeting);
+  const napi_env env = c->env;
+  const napi_ref holder = c->holder;
+  call_wipe(c);
+  if (holder != NULL) napi_delete_reference(env, holder);
 }
 
 /* An environment torn down (a worker ended, the process exiting) while c
    runs: waits, at most c's timeout, for its thread to have made its last
-   Node-API call, which it may not make once the way back is gone. */
+   Node-API call, which it may not make once the way back is gone, and
+   its last touch of c. */
 static void call_teardown(void* argument) {
   call* c = argument;
-  machine_id_node_meeting_await(c->meeting);
+  machine_id_node_meeting_await(&c->meeting);
 }
 
 /* On the JavaScript thread, once c is done: settles its Promise (env is
-   NULL when the environment is going and no JavaScript can run). */
+   NULL when the environment is going and no JavaScript can run; the
+   way back holds the environment, and so c->env, until it is gone). */
 static void call_settle(napi_env env, napi_value unused, void* context, void* data) {
   (void)unused;
   (void)context;
@@ -202,29 +253,35 @@ static void call_settle(napi_env env, napi_value unused, void* context, void* da
       napi_reject_deferred(env, c->deferred, result);
     }
   }
-  call_leave(c);
+  call_release(c);
 }
 
 /* The call's own thread: the whole call, then back to JavaScript. */
-static void call_thread(void* argument) {
+void machine_id_node_call_thread(void* argument) {
   call* c = argument;
-  const napi_threadsafe_function back = c->back;
-  machine_id_node_meeting* const meeting = c->meeting;
   call_run(c);
-  /* After this c belongs to the JavaScript thread as much as to this one. */
+  const napi_threadsafe_function back = c->back;
   napi_call_threadsafe_function(back, c, napi_tsfn_blocking);
   napi_release_threadsafe_function(back, napi_tsfn_release);
-  machine_id_node_meeting_arrive(meeting);
-  if (machine_id_node_meeting_leave(meeting)) call_free(c);
+  machine_id_node_meeting_arrive(&c->meeting);
+}
+
+/* Throws the Error of a call whose thread could not be started; returns NULL. */
+static napi_value thread_refused(napi_env env) {
+  napi_throw_error(env, "ERR_MACHINE_ID_THREAD", "the call's thread could not be started");
+  return NULL;
 }
 
 static napi_value query_async(napi_env env, napi_callback_info info) {
-  call* c = call_read(env, info);
+  napi_value holder, promise, name;
+  call* c = call_read(env, info, machine_id_node_lock_size(), &holder);
   if (c == NULL) return NULL;
-  napi_value promise, name;
   c->env = env;
-  c->meeting = machine_id_node_meeting_create();
-  if (c->meeting == NULL ||
+  if (!machine_id_node_meeting_init(&c->meeting, (char*)c + call_head)) {
+    call_wipe(c);
+    return thread_refused(env);
+  }
+  if (napi_create_reference(env, holder, 1, &c->holder) != napi_ok ||
       napi_create_string_utf8(env, "machineId", NAPI_AUTO_LENGTH, &name) != napi_ok ||
       napi_create_promise(env, &c->deferred, &promise) != napi_ok ||
       napi_create_threadsafe_function(env, NULL, NULL, name, 0, 1, NULL, NULL, NULL, call_settle,
@@ -233,7 +290,7 @@ static napi_value query_async(napi_env env, napi_callback_info info) {
   }
   /* Added after the way back's own hook, so run before it at teardown. */
   if (napi_add_env_cleanup_hook(env, call_teardown, c) != napi_ok) goto refused_back;
-  if (!machine_id_node_thread_start(call_thread, c)) {
+  if (!machine_id_node_thread_start(c)) {
     napi_remove_env_cleanup_hook(env, call_teardown, c);
     goto refused_back;
   }
@@ -241,14 +298,9 @@ static napi_value query_async(napi_env env, napi_callback_info info) {
 refused_back:
   napi_release_threadsafe_function(c->back, napi_tsfn_abort);
 refused:
-  if (c->meeting != NULL) {
-    machine_id_node_meeting_arrive(c->meeting);
-    machine_id_node_meeting_leave(c->meeting);
-    machine_id_node_meeting_leave(c->meeting);
-  }
-  call_free(c);
-  napi_throw_error(env, "ERR_MACHINE_ID_THREAD", "the call's thread could not be started");
-  return NULL;
+  machine_id_node_meeting_arrive(&c->meeting); /* in place of the thread */
+  call_release(c);
+  return thread_refused(env);
 }
 
 NAPI_MODULE_INIT() {

@@ -2,19 +2,27 @@
 #ifndef MACHINE_ID_NODE_CALL_THREAD_H
 #define MACHINE_ID_NODE_CALL_THREAD_H
 
+#include <stddef.h>
+
 /* The asynchronous call's own thread, and where it meets the JavaScript
    thread (meeting.c), over a lock and a wake-up of the platform's: one
-   file per platform for those. */
+   file per platform for those. Each lives in memory its caller gives. */
 
-/* Starts run(argument) on a new detached thread of its own (not one of
-   libuv's pool); returns 1, or 0 if the system refused it. */
-int machine_id_node_thread_start(void (*run)(void* argument), void* argument);
+/* Starts machine_id_node_call_thread(call) on a new detached thread of its
+   own (not one of libuv's pool); returns 1, or 0 if the system refused it. */
+int machine_id_node_thread_start(void* call);
+
+/* The call's thread's whole work, given the call it was started for (addon.c). */
+void machine_id_node_call_thread(void* call);
 
 /* A lock with a condition to wait on. */
 typedef struct machine_id_node_lock machine_id_node_lock;
 
-/* A new lock; NULL if the system had no room for one. */
-machine_id_node_lock* machine_id_node_lock_create(void);
+/* The bytes a lock takes, at an address aligned as malloc's. */
+size_t machine_id_node_lock_size(void);
+/* Sets up a lock in those bytes; returns 1, or 0 if the system refused it. */
+int machine_id_node_lock_init(machine_id_node_lock* lock);
+/* Undoes init, when no thread holds the lock or waits on it. */
 void machine_id_node_lock_destroy(machine_id_node_lock* lock);
 void machine_id_node_lock_take(machine_id_node_lock* lock);
 void machine_id_node_lock_give(machine_id_node_lock* lock);
@@ -23,21 +31,24 @@ void machine_id_node_lock_wait(machine_id_node_lock* lock);
 /* Wakes every thread waiting on the lock. */
 void machine_id_node_lock_wake(machine_id_node_lock* lock);
 
-/* Where a call's thread and the JavaScript thread meet: held by both, until
-   each has left it. */
-typedef struct machine_id_node_meeting machine_id_node_meeting;
+/* Where a call's thread tells the JavaScript thread it is done. */
+typedef struct machine_id_node_meeting {
+  machine_id_node_lock* lock;
+  int arrived;
+} machine_id_node_meeting;
 
-/* A meeting held by two; NULL if the system had no room for one. */
-machine_id_node_meeting* machine_id_node_meeting_create(void);
+/* Sets up meeting over a lock in the machine_id_node_lock_size() bytes at
+   lock; returns 1, or 0 if the system refused it. */
+int machine_id_node_meeting_init(machine_id_node_meeting* meeting, void* lock);
 
-/* The call's thread: it has made its last Node-API call. */
+/* The call's thread: it has made its last Node-API call, and this is its
+   last touch of the meeting and of the memory around it. */
 void machine_id_node_meeting_arrive(machine_id_node_meeting* meeting);
 
 /* Waits until the call's thread has arrived. */
 void machine_id_node_meeting_await(machine_id_node_meeting* meeting);
 
-/* One holder is done with it; returns 1 when it was the last, who then owns
-   what the meeting guarded (the meeting itself is gone). */
-int machine_id_node_meeting_leave(machine_id_node_meeting* meeting);
+/* Undoes init, once awaited: the memory around it is the awaiter's alone. */
+void machine_id_node_meeting_end(machine_id_node_meeting* meeting);
 
 #endif

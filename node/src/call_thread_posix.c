@@ -2,7 +2,6 @@
 #define _POSIX_C_SOURCE 200809L /* pthread_sigmask */
 #include <pthread.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include "call_thread.h"
 
@@ -11,28 +10,14 @@ struct machine_id_node_lock {
   pthread_cond_t woken;
 };
 
-typedef struct thread_start {
-  void (*run)(void*);
-  void* argument;
-} thread_start;
-
-static void* thread_main(void* start_pointer) {
-  const thread_start start = *(thread_start*)start_pointer;
-  free(start_pointer);
-  start.run(start.argument);
+static void* thread_main(void* call) {
+  machine_id_node_call_thread(call);
   return NULL;
 }
 
-int machine_id_node_thread_start(void (*run)(void* argument), void* argument) {
-  thread_start* start = malloc(sizeof *start);
-  if (start == NULL) return 0;
-  start->run = run;
-  start->argument = argument;
+int machine_id_node_thread_start(void* call) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) {
-    free(start);
-    return 0;
-  }
+  if (pthread_attr_init(&attributes) != 0) return 0;
   /* No signal of the host's is handled on this thread, and every one is
      blocked while it starts so that none lands before the mask is set. */
   sigset_t all, previous;
@@ -41,33 +26,27 @@ int machine_id_node_thread_start(void (*run)(void* argument), void* argument) {
   int started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
                 pthread_sigmask(SIG_SETMASK, &all, &previous) == 0;
   if (started) {
-    started = pthread_create(&thread, &attributes, thread_main, start) == 0;
+    started = pthread_create(&thread, &attributes, thread_main, call) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, NULL);
   }
   pthread_attr_destroy(&attributes);
-  if (!started) free(start);
   return started;
 }
 
-machine_id_node_lock* machine_id_node_lock_create(void) {
-  machine_id_node_lock* lock = malloc(sizeof *lock);
-  if (lock == NULL) return NULL;
-  if (pthread_mutex_init(&lock->mutex, NULL) != 0) {
-    free(lock);
-    return NULL;
-  }
+size_t machine_id_node_lock_size(void) { return sizeof(machine_id_node_lock); }
+
+int machine_id_node_lock_init(machine_id_node_lock* lock) {
+  if (pthread_mutex_init(&lock->mutex, NULL) != 0) return 0;
   if (pthread_cond_init(&lock->woken, NULL) != 0) {
     pthread_mutex_destroy(&lock->mutex);
-    free(lock);
-    return NULL;
+    return 0;
   }
-  return lock;
+  return 1;
 }
 
 void machine_id_node_lock_destroy(machine_id_node_lock* lock) {
   pthread_cond_destroy(&lock->woken);
   pthread_mutex_destroy(&lock->mutex);
-  free(lock);
 }
 
 void machine_id_node_lock_take(machine_id_node_lock* lock) { pthread_mutex_lock(&lock->mutex); }

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <process.h>
-#include <stdlib.h>
 
 #include "call_thread.h"
 
@@ -11,42 +10,29 @@ struct machine_id_node_lock {
   CONDITION_VARIABLE woken;
 };
 
-typedef struct thread_start {
-  void (*run)(void*);
-  void* argument;
-} thread_start;
-
-static unsigned __stdcall thread_main(void* start_pointer) {
-  const thread_start start = *(thread_start*)start_pointer;
-  free(start_pointer);
-  start.run(start.argument);
+static unsigned __stdcall thread_main(void* call) {
+  machine_id_node_call_thread(call);
   return 0;
 }
 
-int machine_id_node_thread_start(void (*run)(void* argument), void* argument) {
-  thread_start* start = malloc(sizeof *start);
-  if (start == NULL) return 0;
-  start->run = run;
-  start->argument = argument;
+int machine_id_node_thread_start(void* call) {
   /* _beginthreadex, not CreateThread: the thread uses the C runtime. */
-  const uintptr_t thread = _beginthreadex(NULL, 0, thread_main, start, 0, NULL);
-  if (thread == 0) {
-    free(start);
-    return 0;
-  }
+  const uintptr_t thread = _beginthreadex(NULL, 0, thread_main, call, 0, NULL);
+  if (thread == 0) return 0;
   CloseHandle((HANDLE)thread);
   return 1;
 }
 
-machine_id_node_lock* machine_id_node_lock_create(void) {
-  machine_id_node_lock* lock = malloc(sizeof *lock);
-  if (lock == NULL) return NULL;
+size_t machine_id_node_lock_size(void) { return sizeof(machine_id_node_lock); }
+
+int machine_id_node_lock_init(machine_id_node_lock* lock) {
   InitializeSRWLock(&lock->lock);
   InitializeConditionVariable(&lock->woken);
-  return lock;
+  return 1;
 }
 
-void machine_id_node_lock_destroy(machine_id_node_lock* lock) { free(lock); }
+/* Neither holds anything of the system's. */
+void machine_id_node_lock_destroy(machine_id_node_lock* lock) { (void)lock; }
 
 void machine_id_node_lock_take(machine_id_node_lock* lock) { AcquireSRWLockExclusive(&lock->lock); }
 
