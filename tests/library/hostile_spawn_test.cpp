@@ -151,8 +151,10 @@ std::string a_64_kb_thread_with_most_of_its_stack_used() {
   pthread_attr_setstack(&attributes, c.lowest, thread_stack);
   const auto body = [](void* argument) -> void* {
     auto* made = static_cast<deep_call*>(argument);
-    char here;
-    const size_t room = static_cast<size_t>(&here - made->lowest);
+    // The frame's own address: a local's may lie on a sanitizer's fake
+    // stack, away from the thread's.
+    const auto* here = static_cast<const char*>(__builtin_frame_address(0));
+    const size_t room = static_cast<size_t>(here - made->lowest);
     made->room_left = room > call_stack_need;
     if (made->room_left) call_from(made, static_cast<char*>(alloca(room - call_stack_need)));
     return nullptr;

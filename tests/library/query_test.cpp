@@ -214,6 +214,14 @@ TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
   EXPECT_EQ(made.out, reference_fingerprint());
 }
 
+// Under AddressSanitizer, freed memory kept from reuse and frames on stacks
+// of its own make the heap and those stacks map more as the test goes on:
+// neither, so that a mapping the calls leave is theirs. (A runtime without
+// the sanitizer never calls this.)
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=0:detect_stack_use_after_return=0";
+}
+
 // The mappings of this process, one a line of /proc/self/maps.
 size_t mappings() {
   std::ifstream maps("/proc/self/maps");
