@@ -222,11 +222,11 @@ extern "C" const char* __asan_default_options() {
   return "quarantine_size_mb=0:detect_stack_use_after_return=0";
 }
 
-// The mappings of this process, one a line of /proc/self/maps.
-size_t mappings() {
+// The mappings of this process, the lines of /proc/self/maps.
+std::vector<std::string> mappings() {
   std::ifstream maps("/proc/self/maps");
-  size_t lines = 0;
-  for (std::string line; std::getline(maps, line);) ++lines;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(maps, line);) lines.push_back(line);
   return lines;
 }
 
@@ -234,11 +234,16 @@ size_t mappings() {
 TEST(query, calls_leave_no_mapping_behind) {
   const char* helpers[] = {"probe", "no-such-helper", "hang"};
   for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
-  const size_t before = mappings();
+  const std::vector<std::string> before = mappings();
   for (int i = 0; i < 10; ++i) {
     for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
   }
-  EXPECT_EQ(mappings(), before);
+  const std::vector<std::string> after = mappings();
+  std::string added;
+  for (const std::string& line : after) {
+    if (std::find(before.begin(), before.end(), line) == before.end()) added += line + "\n";
+  }
+  EXPECT_EQ(after.size(), before.size()) << "mappings new or changed since:\n" << added;
 }
 
 TEST(query, a_wrong_response_is_refused) {
