@@ -222,28 +222,32 @@ extern "C" const char* __asan_default_options() {
   return "quarantine_size_mb=0:detect_stack_use_after_return=0";
 }
 
-// The mappings of this process, the lines of /proc/self/maps.
-std::vector<std::string> mappings() {
-  std::ifstream maps("/proc/self/maps");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(maps, line);) lines.push_back(line);
-  return lines;
+// The mappings of this process, /proc/self/maps read into maps (a buffer
+// of the caller's, so that looking allocates nothing the sanitizer's heap
+// would map for); returns how many lines it holds.
+size_t mappings(char (&maps)[1 << 16]) {
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  size_t used = 0;
+  for (ssize_t n = 1; fd >= 0 && n > 0 && used < sizeof maps - 1; used += static_cast<size_t>(n))
+    n = read(fd, maps + used, sizeof maps - 1 - used);
+  if (fd >= 0) close(fd);
+  maps[used] = '\0';
+  return static_cast<size_t>(std::count(maps, maps + used, '\n'));
 }
 
 // What a call maps (the spawn's stack) it unmaps, on every way out.
 TEST(query, calls_leave_no_mapping_behind) {
-  const char* helpers[] = {"probe", "no-such-helper", "hang"};
-  for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
-  const std::vector<std::string> before = mappings();
+  const std::string paths[] = {(folder().path / "probe").string(),
+                               (folder().path / "no-such-helper").string(),
+                               (folder().path / "hang").string()};
+  for (const std::string& helper : paths) (void)query(helper, 1024, 20);
+  static char before[1 << 16], after[1 << 16];
+  const size_t had = mappings(before);
   for (int i = 0; i < 10; ++i) {
-    for (const char* helper : helpers) (void)query((folder().path / helper).string(), 1024, 20);
+    for (const std::string& helper : paths) (void)query(helper, 1024, 20);
   }
-  const std::vector<std::string> after = mappings();
-  std::string added;
-  for (const std::string& line : after) {
-    if (std::find(before.begin(), before.end(), line) == before.end()) added += line + "\n";
-  }
-  EXPECT_EQ(after.size(), before.size()) << "mappings new or changed since:\n" << added;
+  const size_t has = mappings(after);
+  EXPECT_EQ(has, had) << "before:\n" << before << "after:\n" << after;
 }
 
 TEST(query, a_wrong_response_is_refused) {
