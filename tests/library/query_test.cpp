@@ -215,24 +215,54 @@ TEST(query, a_thread_with_a_small_stack_reads_the_identifier) {
 }
 
 // Under AddressSanitizer, freed memory kept from reuse and frames on stacks
-// of its own make the heap and those stacks map more as the test goes on:
-// neither, so that a mapping the calls leave is theirs. (A runtime without
-// the sanitizer never calls this.)
+// of its own make the heap and those stacks map more as the test goes on.
+// (A runtime without the sanitizer never calls this.)
 extern "C" const char* __asan_default_options() {
   return "quarantine_size_mb=0:detect_stack_use_after_return=0";
 }
 
-// The mappings of this process, /proc/self/maps read into maps (a buffer
-// of the caller's, so that looking allocates nothing the sanitizer's heap
-// would map for); returns how many lines it holds.
-size_t mappings(char (&maps)[1 << 16]) {
+// The process's mappings, as /proc/self/maps has them: each one's range.
+// Read into buffers of the caller's, so that looking allocates nothing.
+struct mapping_list {
+  char text[1 << 16];
+  uintptr_t ranges[4096][2];
+  size_t count;
+};
+
+void read_mappings(mapping_list& maps) {
   const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   size_t used = 0;
-  for (ssize_t n = 1; fd >= 0 && n > 0 && used < sizeof maps - 1; used += static_cast<size_t>(n))
-    n = read(fd, maps + used, sizeof maps - 1 - used);
+  for (ssize_t n = 1; fd >= 0 && n > 0 && used < sizeof maps.text - 1;
+       used += static_cast<size_t>(n))
+    n = read(fd, maps.text + used, sizeof maps.text - 1 - used);
   if (fd >= 0) close(fd);
-  maps[used] = '\0';
-  return static_cast<size_t>(std::count(maps, maps + used, '\n'));
+  maps.text[used] = '\0';
+  maps.count = 0;
+  for (const char* line = maps.text; *line != '\0' && maps.count < std::size(maps.ranges);) {
+    char* end = nullptr;
+    maps.ranges[maps.count][0] = std::strtoull(line, &end, 16);
+    maps.ranges[maps.count][1] = std::strtoull(end + 1, nullptr, 16);
+    ++maps.count;
+    line = std::strchr(line, '\n');
+    line = line != nullptr ? line + 1 : "";
+  }
+}
+
+// How many of after's mappings lie in no mapping of before: a heap or a
+// sanitizer's allocator that maps within what it already held, or grows
+// from where it began, maps nothing new.
+size_t new_mappings(const mapping_list& before, const mapping_list& after) {
+  size_t added = 0;
+  for (size_t i = 0; i < after.count; ++i) {
+    const uintptr_t low = after.ranges[i][0], high = after.ranges[i][1];
+    bool held = false;
+    for (size_t j = 0; j < before.count && !held; ++j) {
+      held =
+          before.ranges[j][0] == low || (before.ranges[j][0] <= low && high <= before.ranges[j][1]);
+    }
+    added += held ? 0 : 1;
+  }
+  return added;
 }
 
 // What a call maps (the spawn's stack) it unmaps, on every way out.
@@ -241,13 +271,15 @@ TEST(query, calls_leave_no_mapping_behind) {
                                (folder().path / "no-such-helper").string(),
                                (folder().path / "hang").string()};
   for (const std::string& helper : paths) (void)query(helper, 1024, 20);
-  static char before[1 << 16], after[1 << 16];
-  const size_t had = mappings(before);
+  static mapping_list before, after;
+  read_mappings(before);
   for (int i = 0; i < 10; ++i) {
     for (const std::string& helper : paths) (void)query(helper, 1024, 20);
   }
-  const size_t has = mappings(after);
-  EXPECT_EQ(has, had) << "before:\n" << before << "after:\n" << after;
+  read_mappings(after);
+  EXPECT_EQ(new_mappings(before, after), 0u) << "before:\n"
+                                             << before.text << "after:\n"
+                                             << after.text;
 }
 
 TEST(query, a_wrong_response_is_refused) {
