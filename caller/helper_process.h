@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "call_storage.h" /* the platform's */
 #include "machine_id_query.h"
 
 /* The helper as the entry point was given it, or a path in the units the
@@ -27,13 +28,6 @@ typedef struct machine_id_path_buffer {
   wchar_t* wide;
   size_t capacity;
 } machine_id_path_buffer;
-
-/* Storage for a path in the platform's units, as machine_id_helper_buffer
-   gives it: 4,096 of them at least (UTF-8 bytes, or UTF-16 units). */
-typedef union machine_id_path_storage {
-  char bytes[8192];
-  wchar_t aligned; /* for the wide form */
-} machine_id_path_storage;
 
 /* How a run ended, before the status rule: status is machine_id_read once
    the helper has ended within the deadline with all it wrote in out (else
@@ -70,10 +64,12 @@ static inline helper_pair helper_pair_given(int32_t challenge, int32_t response)
 
 /* The query every entry point makes: checks its arguments, draws a fresh
    pair where pair says so (machine_id_bad_key for a key the library
-   refuses; else sends the given pair), runs the helper and gives its
-   outcome a status: machine_id_read for text without a NUL byte from a
-   helper that exited with 0, machine_id_refused for no text at all,
-   machine_id_failed for anything else it wrote or any other end. */
+   refuses; else sends the given pair), finds the helper once (in the
+   platform's units, by machine_id_helper_locate: its status unless that is
+   machine_id_read), runs the file found and gives its outcome a status:
+   machine_id_read for text without a NUL byte from a helper that exited
+   with 0, machine_id_refused for no text at all, machine_id_failed for
+   anything else it wrote or any other end. */
 machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, char* out,
                                           size_t capacity, uint32_t timeout_ms);
 
@@ -89,16 +85,24 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
 machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_buffer buffer,
                                            helper_name* file);
 
-/* machine_id_locate in told's units: machine_id_helper_locate's status for
-   helper, looked up as a call's own lookup is (helper in told's units), and
-   the file it names written into told ("" when none is, or when it does
-   not fit: then machine_id_bad_argument). */
+/* machine_id_locate in the platform's units: the status of a call's own
+   lookup of helper, and the file it names written into told, in the
+   platform's units ("" when none is, or when it does not fit: then
+   machine_id_bad_argument). */
 machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer told);
 
 /* The platform's mechanics beneath the lookup rule. */
 
-/* A buffer in the platform's units (UTF-8, or UTF-16 on Windows) over storage. */
-machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage);
+/* Sets name to helper in the units the platform looks up and starts
+   programs by: helper itself where it is in them (always on POSIX), else
+   converted into storage (Windows: UTF-8 into UTF-16);
+   machine_id_bad_argument if that fails (not UTF-8, or too long). */
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_lookup_storage* storage,
+                                             helper_name* name);
+
+/* The buffer in storage, in the platform's units, that the file a bare
+   name leads to is built in. */
+machine_id_path_buffer machine_id_helper_buffer(machine_id_lookup_storage* storage);
 
 /* A path with a directory fits when it is shorter than this many units
    (the longest the system takes, with its NUL). */
@@ -123,15 +127,20 @@ size_t machine_id_helper_own_path(machine_id_path_buffer buffer);
    its length in units, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_helper_module_path(machine_id_path_buffer buffer);
 
-/* Starts helper (non-empty, in either form; Windows turns UTF-8 into the
-   wide form it starts programs by, machine_id_bad_argument if that fails;
-   located by machine_id_helper_locate, in a buffer of the run's own, which
-   keeps a call within the calling thread's stack that machine_id_query.h
-   states) with exactly the two arguments, bound as machine_id_query says,
-   stdin and stderr on the null device, reads its stdout into out
-   (capacity - 1 bytes at most; capacity > 0) until it has ended, within
-   timeout_ms (> 0), and ends everything it started. */
-machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
+/* Holds off, from a call's lookup to the end of its run, what may not act
+   inside them or be left changed by them (POSIX: the thread's
+   cancellation, as posix_spawn holds it off, and errno). */
+machine_id_held_off machine_id_helper_hold_off(void);
+
+/* Gives back what machine_id_helper_hold_off held off. */
+void machine_id_helper_give_back(machine_id_held_off held);
+
+/* Starts file (found by the query's lookup, in the platform's units) with
+   exactly the two arguments, bound as machine_id_query says, stdin and
+   stderr on the null device, reads its stdout into out (capacity - 1 bytes
+   at most; capacity > 0) until it has ended, within timeout_ms (> 0), and
+   ends everything it started. */
+machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms);
 

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   POSIX: the helper, found as lookup_posix.c says, started (by the
+   POSIX: the helper, as the query found it (lookup_posix.c), started (by the
    system's file, spawn_setup.h) in a process group of its own, its stdout on a pipe read with poll
    against a deadline until the helper itself has ended; then the group is killed and the helper
    reaped, and nothing is signalled that may no longer be the library's child. */
@@ -324,23 +324,10 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
   return outcome;
 }
 
-/* The buffer for the helper's path when it is found beside the calling
-   program: a path the system takes fits. */
-enum { path_capacity = 4096 };
-
-/* machine_id_helper_run, with cancellation disabled. */
-static machine_id_helper_outcome locate_and_run(helper_name helper, const char* challenge,
+machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
                                                 uint32_t timeout_ms) {
   const uint64_t deadline = now_ms() + timeout_ms;
-  char path[path_capacity];
-  const machine_id_path_buffer buffer = {path, NULL, path_capacity};
-  helper_name file = {NULL, NULL, 0};
-  const machine_id_status located = machine_id_helper_locate(helper, buffer, &file);
-  if (located != machine_id_read) {
-    const machine_id_helper_outcome not_run = {located, 0, 0, 0};
-    return not_run;
-  }
   /* Every signal is blocked until the helper has started (the spawn's
      rule), and SIGCHLD on until it is reaped: a SIGCHLD handler of the
      caller's, run in this thread, could reap the helper at any moment of
@@ -361,17 +348,17 @@ static machine_id_helper_outcome locate_and_run(helper_name helper, const char* 
 /* A call holds a child from its start to its reaping: as posix_spawn, it is
    no cancellation point, and none inside it acts (one in the helper's
    child would run the caller's cleanup in the child's process; one in a
-   wait would leave the helper behind). A cancel waits for the caller's
-   next cancellation point; the caller's state and errno are given back. */
-machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
-                                                const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms) {
-  const int saved_errno = errno;
-  int cancel_state = PTHREAD_CANCEL_ENABLE;
-  const int disabled = pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state) == 0;
-  const machine_id_helper_outcome outcome =
-      locate_and_run(helper, challenge, response, out, capacity, timeout_ms);
-  if (disabled) (void)pthread_setcancelstate(cancel_state, NULL);
-  errno = saved_errno;
-  return outcome;
+   wait would leave the helper behind), nor in the lookup before it. A
+   cancel waits for the caller's next cancellation point; the caller's
+   state and errno are given back. */
+machine_id_held_off machine_id_helper_hold_off(void) {
+  machine_id_held_off held = {PTHREAD_CANCEL_ENABLE, errno};
+  if (pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &held.cancel_state) != 0)
+    held.cancel_state = -1;
+  return held;
+}
+
+void machine_id_helper_give_back(machine_id_held_off held) {
+  if (held.cancel_state != -1) (void)pthread_setcancelstate(held.cancel_state, NULL);
+  errno = held.saved_errno;
 }

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   Windows: the helper, found as lookup_windows.c says, started suspended by
+   Windows: the helper, as the query found it (lookup_windows.c), started suspended by
    CreateProcessW, bound as machine_id_kinds_bind rules and put in a job object
    before it runs; its stdout on an overlapped named pipe, waited on together with the
    process against the deadline; the job, and all that runs in it, ends with
@@ -13,9 +13,9 @@
 #include "processor_kinds.h"
 #include "random_source.h"
 
-/* Room for the helper's path in UTF-16, and for the command line: the path in
+/* Room for the command line: the helper's path (call_storage.h) in
    quotes and two decimals of at most 11 characters. Kept on the stack. */
-enum { path_capacity = 4096, line_capacity = path_capacity + 2 + 2 * 12 };
+enum { line_capacity = machine_id_wide_path_units + 2 + 2 * 12 };
 
 /* Room for the pipe's name: the prefix, the process ID in 8 hex digits and
    128 random bits in 32. */
@@ -307,22 +307,16 @@ static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadli
   }
 }
 
-static machine_id_helper_outcome run(helper_name name, const char* challenge, const char* response,
-                                     char* out, size_t capacity, uint32_t timeout_ms) {
+machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
+                                                const char* response, char* out, size_t capacity,
+                                                uint32_t timeout_ms) {
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
-  wchar_t path[path_capacity];
-  const machine_id_path_buffer buffer = {NULL, path, path_capacity};
-  helper_name file = {NULL, NULL, 0};
-  outcome.status = machine_id_helper_locate(name, buffer, &file);
-  if (outcome.status != machine_id_read) return outcome;
-
   reader r;
   ZeroMemory(&r, sizeof r);
   r.out = out;
   r.capacity = capacity;
   HANDLE write_end = INVALID_HANDLE_VALUE;
-  outcome.status = machine_id_not_started;
   if (!open_pipe(&r.pipe, &write_end)) return outcome;
   r.overlapped.hEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
   HANDLE job = kill_on_close_job();
@@ -352,18 +346,9 @@ static machine_id_helper_outcome run(helper_name name, const char* challenge, co
   return outcome;
 }
 
-machine_id_helper_outcome machine_id_helper_run(helper_name helper, const char* challenge,
-                                                const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms) {
-  if (helper.wide != NULL) return run(helper, challenge, response, out, capacity, timeout_ms);
-  /* The wide form is the one Windows starts programs by. */
-  wchar_t wide[path_capacity];
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, wide, path_capacity) <=
-      0) {
-    /* Not UTF-8, or too long. */
-    const machine_id_helper_outcome not_run = {machine_id_bad_argument, 0, 0, 0};
-    return not_run;
-  }
-  const helper_name converted = {NULL, wide, helper.beside_module};
-  return run(converted, challenge, response, out, capacity, timeout_ms);
+machine_id_held_off machine_id_helper_hold_off(void) {
+  const machine_id_held_off nothing = {0};
+  return nothing;
 }
+
+void machine_id_helper_give_back(machine_id_held_off held) { (void)held; }

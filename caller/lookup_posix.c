@@ -14,12 +14,18 @@
 #include "helper_process.h"
 #include "spawn_setup.h"
 
-/* Links followed on the way to the helper, at most (macOS's own limit); the
-   buffer a lookup has, in bytes. */
-enum { most_links = 32, buffer_capacity = 4096 };
+/* Links followed on the way to the helper, at most (macOS's own limit). */
+enum { most_links = 32 };
 
-machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
-  const machine_id_path_buffer buffer = {storage->bytes, NULL, buffer_capacity};
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_lookup_storage* storage,
+                                             helper_name* name) {
+  (void)storage; /* a name's bytes are what the system takes */
+  *name = helper;
+  return machine_id_read;
+}
+
+machine_id_path_buffer machine_id_helper_buffer(machine_id_lookup_storage* storage) {
+  const machine_id_path_buffer buffer = {storage->file, NULL, sizeof storage->file};
   return buffer;
 }
 

@@ -10,16 +10,26 @@
 
 #include "helper_process.h"
 
-/* The buffer for a path in UTF-16 that a lookup has (the longest the system takes
-   here, with its NUL). */
-enum { wide_capacity = 4096 };
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_lookup_storage* storage,
+                                             helper_name* name) {
+  *name = helper;
+  if (helper.wide != NULL) return machine_id_read;
+  /* The wide form is the one the lookup is made and the helper started in. */
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper.utf8, -1, storage->name,
+                          machine_id_wide_path_units) <= 0) {
+    return machine_id_bad_argument; /* not UTF-8, or too long */
+  }
+  name->utf8 = NULL;
+  name->wide = storage->name;
+  return machine_id_read;
+}
 
-machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
-  const machine_id_path_buffer buffer = {NULL, (wchar_t*)(void*)storage, wide_capacity};
+machine_id_path_buffer machine_id_helper_buffer(machine_id_lookup_storage* storage) {
+  const machine_id_path_buffer buffer = {NULL, storage->file, machine_id_wide_path_units};
   return buffer;
 }
 
-size_t machine_id_helper_path_limit(void) { return wide_capacity; }
+size_t machine_id_helper_path_limit(void) { return machine_id_wide_path_units; }
 
 int machine_id_helper_separates(helper_name path, size_t at) {
   const wchar_t c = path.wide[at];
@@ -51,15 +61,11 @@ machine_id_status machine_id_locate(const char* helper, int beside_module, char*
                                     size_t capacity) {
   if (path == NULL || capacity == 0) return machine_id_bad_argument;
   path[0] = '\0';
-  if (helper == NULL || helper[0] == '\0') return machine_id_bad_argument;
-  /* The wide form is the one the lookup is made in. */
-  wchar_t wide_helper[wide_capacity], wide_path[wide_capacity];
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, helper, -1, wide_helper, wide_capacity) <=
-      0) {
-    return machine_id_bad_argument; /* not UTF-8, or too long */
-  }
-  const machine_id_status status =
-      machine_id_locate_w(wide_helper, beside_module, wide_path, wide_capacity);
+  /* Told in the units the lookup is made in, then turned into UTF-8. */
+  wchar_t wide_path[machine_id_wide_path_units];
+  const helper_name name = {helper, NULL, beside_module != 0};
+  const machine_id_path_buffer told = {NULL, wide_path, machine_id_wide_path_units};
+  const machine_id_status status = machine_id_helper_locate_into(name, told);
   const int size = capacity > INT_MAX ? INT_MAX : (int)capacity;
   if (wide_path[0] != L'\0' &&
       WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, path, size, NULL, NULL) <= 0) {

@@ -70,6 +70,17 @@ machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_b
   return machine_id_helper_trusted(own);
 }
 
+/* The one lookup of every call, and of machine_id_locate: helper in the
+   platform's units, then located by the rule above, in storage; file as
+   machine_id_helper_locate sets it. */
+static machine_id_status find(helper_name helper, machine_id_lookup_storage* storage,
+                              helper_name* file) {
+  helper_name name = {NULL, NULL, 0};
+  const machine_id_status status = machine_id_helper_in_units(helper, storage, &name);
+  if (status != machine_id_read) return status;
+  return machine_id_helper_locate(name, machine_id_helper_buffer(storage), file);
+}
+
 /* Writes length units of text and a NUL into buffer, in buffer's units. */
 static void put(machine_id_path_buffer buffer, helper_name text, size_t length) {
   if (buffer.utf8 != NULL) {
@@ -88,10 +99,9 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
   const helper_name none = {"", L"", 0};
   put(told, none, 0);
   if (!named(helper)) return machine_id_bad_argument;
-  machine_id_path_storage storage;
+  machine_id_lookup_storage storage;
   helper_name file = {NULL, NULL, 0};
-  const machine_id_status status =
-      machine_id_helper_locate(helper, machine_id_helper_buffer(&storage), &file);
+  const machine_id_status status = find(helper, &storage, &file);
   if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
   const size_t length = units(file, told.capacity);
   if (length == told.capacity) return machine_id_bad_argument;
@@ -127,8 +137,15 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
   char challenge_text[12], response_text[12];
   format_decimal(pair.challenge, challenge_text);
   format_decimal(pair.response, response_text);
-  return verdict(
-      machine_id_helper_run(helper, challenge_text, response_text, out, capacity, timeout_ms), out);
+  const machine_id_held_off held = machine_id_helper_hold_off();
+  machine_id_lookup_storage storage;
+  helper_name file = {NULL, NULL, 0};
+  machine_id_helper_outcome outcome = {find(helper, &storage, &file), 0, 0, 0};
+  if (outcome.status == machine_id_read) {
+    outcome = machine_id_helper_run(file, challenge_text, response_text, out, capacity, timeout_ms);
+  }
+  machine_id_helper_give_back(held);
+  return verdict(outcome, out);
 }
 
 machine_id_status machine_id_query_with(const char* helper, int32_t challenge, int32_t response,

@@ -4,7 +4,7 @@
 # (cmake/macos/slices.cmake), then the two archives joined by lipo.
 function(machine_id_caller_slice target)
   machine_id_caller_c99(${target})
-  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${call_storage_dir}")
 endfunction()
 machine_id_sources(machine_id_query query_sources)
 set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_query.a")

@@ -50,7 +50,8 @@ gtest_discover_tests(known-answers-test DISCOVERY_MODE PRE_TEST)
 add_executable(query-rules-test unit/query_rules_test.cpp
   "${PROJECT_SOURCE_DIR}/caller/machine_id_query.c" "${PROJECT_SOURCE_DIR}/caller/fresh_challenge.c"
   support/fake_random.cpp)
-target_include_directories(query-rules-test PRIVATE support)
+# Its fake platform's paths are POSIX's, in the storage POSIX sizes.
+target_include_directories(query-rules-test PRIVATE support "${PROJECT_SOURCE_DIR}/caller/platform/posix")
 target_link_libraries(query-rules-test PRIVATE machine_id_caller GTest::gtest_main)
 gtest_discover_tests(query-rules-test DISCOVERY_MODE PRE_TEST)
 

@@ -33,9 +33,16 @@ fake_platform platform;
 
 extern "C" {
 
+// Names in UTF-8, as the system takes them.
+machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_lookup_storage*,
+                                             helper_name* name) {
+  *name = helper;
+  return machine_id_read;
+}
+
 // The lookup's buffer, shorter than a real one's so that a name can outgrow it.
-machine_id_path_buffer machine_id_helper_buffer(machine_id_path_storage* storage) {
-  return {storage->bytes, nullptr, 48};
+machine_id_path_buffer machine_id_helper_buffer(machine_id_lookup_storage* storage) {
+  return {storage->file, nullptr, 48};
 }
 
 size_t machine_id_helper_path_limit(void) { return 64; }
@@ -57,6 +64,10 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
 
 // No module of its own: these rules are the program's lookup.
 size_t machine_id_helper_module_path(machine_id_path_buffer) { return 0; }
+
+// Nothing to hold off around a fake run.
+machine_id_held_off machine_id_helper_hold_off(void) { return {}; }
+void machine_id_helper_give_back(machine_id_held_off) {}
 
 // Writes "ID" as a helper that accepted the pair and ended with status 0.
 machine_id_helper_outcome machine_id_helper_run(helper_name, const char* challenge,
