@@ -72,6 +72,22 @@ int wmain(int argc, wchar_t** argv) {
                 machine_id_bad_argument &&
             out[0] == '\0',
         "an empty helper", out);
+  /* A name that is not UTF-8, through each UTF-8 entry point. */
+  const char* const not_utf8 = "helper\xff.exe";
+  const struct {
+    const char* entry;
+    machine_id_status status;
+  } narrow[] = {
+      {"machine_id_query_derived",
+       machine_id_query_derived(not_utf8, app, app_size, out, sizeof out, 10000)},
+      {"machine_id_query_derived_with",
+       machine_id_query_derived_with(not_utf8, challenge, machine_id_response(challenge), app,
+                                     app_size, out, sizeof out, 10000)},
+      {"machine_id_query_derived_beside_module",
+       machine_id_query_derived_beside_module(not_utf8, app, app_size, out, sizeof out, 10000)},
+  };
+  for (size_t i = 0; i < sizeof narrow / sizeof narrow[0]; ++i)
+    check(narrow[i].status == machine_id_bad_argument, "not UTF-8", narrow[i].entry);
 
   DeleteFileW(helper);
   RemoveDirectoryW(folder);

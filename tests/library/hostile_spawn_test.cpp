@@ -213,7 +213,9 @@ std::string a_handler_that_writes_errno_beside_a_setresuid_loop() {
          "); " + left_behind({});
 }
 
-// A caller that looks at errno after a call that read finds it as it was.
+// A caller that looks at errno after a call finds it as it was: after one
+// that read, and after a bare name's lookup that found no file beside the
+// caller (whose look at the file failed).
 std::string a_caller_that_reads_errno_after_the_call() {
   errno = EOWNERDEAD;
   const query_result r = call("probe", 10000);
@@ -221,6 +223,14 @@ std::string a_caller_that_reads_errno_after_the_call() {
   std::string wrong;
   if (r.status != machine_id_read) wrong += "status " + status_text(r.status) + "; ";
   if (after != EOWNERDEAD) wrong += std::string("errno became ") + std::strerror(after) + "; ";
+  char out[16];
+  const machine_id_status missing =
+      machine_id_query_with("no-such-helper", 7, machine_id_response(7), out, sizeof out, 10000);
+  const int after_lookup = errno;
+  if (missing != machine_id_not_started)
+    wrong += "bare name: status " + status_text(missing) + "; ";
+  if (after_lookup != EOWNERDEAD)
+    wrong += std::string("bare name: errno became ") + std::strerror(after_lookup) + "; ";
   return wrong;
 }
 

@@ -172,8 +172,20 @@ static void check_arguments(void) {
         NULL);
   check(machine_id_query(NULL, out, sizeof out, 10000) == machine_id_bad_argument, "NULL UTF-8",
         NULL);
-  check(machine_id_query("probe\xff.exe", out, sizeof out, 10000) == machine_id_bad_argument,
-        "not UTF-8", NULL);
+  /* A name that is not UTF-8, through each UTF-8 entry point. */
+  const char* const not_utf8 = "probe\xff.exe";
+  const struct {
+    const char* entry;
+    machine_id_status status;
+  } narrow[] = {
+      {"machine_id_query", machine_id_query(not_utf8, out, sizeof out, 10000)},
+      {"machine_id_query_with",
+       machine_id_query_with(not_utf8, 7, machine_id_response(7), out, sizeof out, 10000)},
+      {"machine_id_query_beside_module",
+       machine_id_query_beside_module(not_utf8, out, sizeof out, 10000)},
+  };
+  for (size_t i = 0; i < sizeof narrow / sizeof narrow[0]; ++i)
+    check(narrow[i].status == machine_id_bad_argument, "not UTF-8", narrow[i].entry);
   check(machine_id_query_w(probe, out, sizeof out, 0) == machine_id_timed_out, "timeout 0", NULL);
 
   /* Beyond the failure table's path that does not fit the library's room:
