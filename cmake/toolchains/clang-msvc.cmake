@@ -23,12 +23,12 @@ set(CMAKE_CXX_COMPILER_TARGET ${msvc_triple})
 set(CMAKE_LINKER "${llvm_tools_dir}/lld-link")
 set(CMAKE_AR "${LLVM_AR}")
 
-set(msvc_standin_flags "-fgnuc-version=4.2.1 -isystem /usr/${mingw_triplet}/include")
+set(msvc_mingw_flags "-fgnuc-version=4.2.1 -isystem /usr/${mingw_triplet}/include")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
-  string(APPEND msvc_standin_flags " -D_X86_=1")
+  string(APPEND msvc_mingw_flags " -D_X86_=1")
 endif()
-set(CMAKE_C_FLAGS_INIT "${msvc_standin_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${msvc_standin_flags}")
+set(CMAKE_C_FLAGS_INIT "${msvc_mingw_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${msvc_mingw_flags}")
 # Linked by lld-link through the compiler, with none of the C runtime's
 # libraries the compiler would name (there are none here).
 foreach(kind EXE SHARED MODULE)

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # A tree given no key and no host tree makes its own, from the random source:
 # two such trees hold two keys, each in the ranges that keep every challenge
-# from -65536 to 65535 agreed, and the caller's kit holds the tree's. A tree
+# from -65536 to 65535 agreed, and the kit holds the tree's. A tree
 # beside one of them, given none, takes that host tree's key. Made alone
 # many times over, every key keeps the band [-2^16, 2^16) and warns of nothing.
 #   -DSOURCE_DIR= -DWORK_DIR=

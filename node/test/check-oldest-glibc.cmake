@@ -2,7 +2,7 @@
 # The Linux add-on's C library floor: no symbol it takes from glibc is of a
 # version past 2.28, the oldest Node's own Linux builds need. Skips, saying
 # why, where the floor's tree was not built.
-#   cmake -DOBJDUMP=... -DADDON=... -P check-floor.cmake
+#   cmake -DOBJDUMP=... -DADDON=... -P check-oldest-glibc.cmake
 if(NOT EXISTS "${ADDON}")
   message("SKIP: no add-on built against Debian 11 at ${ADDON} (node/prerequisites, as root)")
   return()
