@@ -95,7 +95,7 @@ function(machine_id_msvc_library target)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(objects_dir "${CMAKE_CURRENT_BINARY_DIR}/msvc/${target}")
   file(MAKE_DIRECTORY "${objects_dir}")  # which clang, unlike Ninja, does not make
-  # The target's own, with what its links pass on (the caller's C options
+  # The target's own, with what its links pass on (machine_id_caller_c_options
   # among them), as its mingw build has them.
   set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
   set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
@@ -151,7 +151,7 @@ function(machine_id_msvc_import_library target)
   machine_id_msvc_library_target(${target}_msvc_import "${library}")
 endfunction()
 
-# Each import library, once the caller's folder has made the DLLs (if it does).
+# Each import library, once caller/ has made the DLLs (if it does).
 function(machine_id_msvc_import_libraries)
   foreach(target machine_id_query machine_id_derived)
     if(TARGET ${target}_shared)

@@ -4,7 +4,7 @@
 
 /* The handshake's response to a challenge c under a key of four constants,
      ((c ^ first_mask) * multiplier ^ second_mask) + addend + c,
-   written once for the helpers (C++) and the caller (C99). Every constant is
+   written once for the helpers (C++) and the library (C99). Every constant is
    below 2^31. */
 
 #include <stdint.h>

@@ -98,7 +98,7 @@ elseif(APPLE)
 else()
   add_crypto_checks()
 
-  # The macOS crypto source compiled on this host against the stand-in's
+  # The macOS crypto source compiled on this host against the stub SDK's
   # CommonCrypto declarations, its CCHmac and memset_s played by Nettle and
   # memset as macOS documents them: the vectors through its own calls. No
   # target of the library's holds it outside a macOS build.

@@ -110,7 +110,7 @@ else()
   set_tests_properties(node.pack-contents PROPERTIES LABELS node)
 endif()
 
-# The Linux add-on's floor, in a tree of its own built against the Debian
+# The Linux add-on for the oldest glibc, in a tree of its own built against the Debian
 # 11 root (node/build-linux-oldest-glibc) with this tree's key: its symbols' glibc
 # versions, and the test file in that root with Node's own Linux build.
 if(WIN32 OR MACHINE_ID_STATIC)

@@ -101,7 +101,7 @@ add_test(NAME query.old-names COMMAND old-names-test "Z:${exe}")
 set_tests_properties(query.old-names PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
-# The caller as integrators get it: its Windows floor, read from its imports.
+# machine-id.exe as integrators get it: its minimum Windows, read from its imports.
 add_test(NAME pe.machine-id COMMAND ${pe_check} ${pe_caller_check} $<TARGET_FILE:machine-id>)
 
 # The library's Windows half: machine-id.exe starts the .exe through
