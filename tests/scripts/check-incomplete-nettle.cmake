@@ -6,6 +6,9 @@ cmake_minimum_required(VERSION 3.25)
 # says the crypto failed (status 8), prints nothing, and does not crash.
 #   -DMACHINE_ID=machine-id -DHELPER=helper program -DFAKES=folder,... (one a fake)
 string(REPLACE "," ";" fakes "${FAKES}")
+if(NOT fakes)
+  message(FATAL_ERROR "no fake libnettle.so.8 given (-DFAKES=folder,...)")
+endif()
 set(failures "")
 foreach(folder IN LISTS fakes)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${folder}"
