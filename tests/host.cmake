@@ -347,7 +347,7 @@ machine_id_script_test(machine-id.help-statuses scripts/check-help-statuses.cmak
   "-DCOMMAND=$<TARGET_FILE:machine-id>" "-DHEADER=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h")
 
 # The Mach-O runner, through which the macOS build's tests run its x86-64
-# slice: GNUstep Base stands in for Foundation, GCC's runtime for libobjc.
+# slice: its shims are GNUstep Base for Foundation, GCC's runtime for libobjc.
 # The macOS tree builds the same runner for aarch64 for the arm64 slice.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   enable_language(ASM)

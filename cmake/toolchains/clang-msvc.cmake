@@ -6,9 +6,9 @@
 # under Wine, the first of the wine_names found.
 #
 # No Windows SDK or C runtime is installed here: mingw-w64's headers (Debian's
-# for its cross compilers) stand in for the SDK's and the UCRT's at compile
-# time, told they are read by a GNU-compatible compiler as mingw's own gcc
-# tells them (without it they define __attribute__ away, and 32-bit
+# for its cross compilers) are read in place of the SDK's and the UCRT's at
+# compile time, told they are read by a GNU-compatible compiler as mingw's
+# own gcc tells them (without it they define __attribute__ away, and 32-bit
 # windows.h wants _X86_). Nothing of mingw is linked: the libraries a program
 # links (kernel32.lib, bcrypt.lib, the C runtime's) come from the project
 # that uses this file, through CMAKE_<LANG>_STANDARD_LIBRARIES and the
