@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
    The benchmark's own add-on: the package's raw call made from C in the
-   Node.js process, timed in C around the library call alone, the floor
+   Node.js process, timed in C around the library call alone, the baseline
    the call from JavaScript is measured against.
    cCall(firstMask, multiplier, secondMask, addend, helper) -> µs */
 

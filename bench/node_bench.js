@@ -2,7 +2,7 @@
 'use strict';
 // One call from JavaScript against the same call from C in the same Node.js
 // process, in interleaved rounds (the order turned each round): the C call
-// timed in C around the library call (the floor), machineIdSync and the
+// timed in C around the library call (the baseline), machineIdSync and the
 // awaited machineId timed in JavaScript around the whole call. Prints a
 // Markdown section for bench/results/report.md.
 //   node bench/node_bench.js PACKAGE BENCH-ADDON KEY HELPER ROUNDS
@@ -17,7 +17,7 @@ function elapsedUs(start) {
   return Number(process.hrtime.bigint() - start) / 1e3;
 }
 const calls = [
-  ['the raw call from C (the floor)', async () => cCall(firstMask, multiplier, secondMask, addend, helper)],
+  ['the raw call from C (the baseline)', async () => cCall(firstMask, multiplier, secondMask, addend, helper)],
   ['machineIdSync from JavaScript', async () => {
     const start = process.hrtime.bigint();
     machineIdSync({ key, helper });
@@ -53,7 +53,7 @@ function quantile(values, q) {
   console.log(`The package's add-on, Node ${process.version}, \`cpu-fingerprint\`, pinned to one processor,`);
   console.log(`${rounds} interleaved rounds; ratios are the medians and quartiles of the rounds' own.`);
   console.log();
-  console.log('| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |');
+  console.log('| call | median µs | × baseline (median) | × baseline (quartiles) | × baseline (p90) |');
   console.log('|---|---:|---:|---:|---:|');
   calls.forEach(([name], i) => {
     const ratios = times[i].map((t, r) => t / times[0][r]);

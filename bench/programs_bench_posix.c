@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    Programs timed side by side: each round starts every program once (the
    order turned each round), stdout and stderr on /dev/null, and waits for
-   it; the first program is the floor the others are measured against.
+   it; the first program is the baseline the others are measured against.
    usage: programs-bench ROUNDS NAME COMMAND... [-- NAME COMMAND...]... */
 
 #define _GNU_SOURCE
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     at = end + 1;
     ++count;
   }
-  puts("| program | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+  puts("| program | median µs | × baseline (median) | × baseline (quartiles) | × baseline (p90) |");
   puts("|---|---:|---:|---:|---:|");
   return bench_run(calls, count, rounds, now_us) ? 0 : 1;
 }

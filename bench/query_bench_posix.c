@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
-   The in-process cost of one library call on POSIX against the floor, the
+   The in-process cost of one library call on POSIX against the baseline, the
    same helper started by a bare posix_spawn with a pipe and waitpid, and
-   against the floor bound as the library once bound every helper (to the
+   against the baseline bound as the library once bound every helper (to the
    spawning thread's first processor), in interleaved rounds: unpinned,
    with processor 0 busy with other work, and pinned to one processor; and
    calls a second from 1, 4 and 16 threads calling at once, in interleaved
@@ -61,11 +61,11 @@ static int spawn_and_read(void) {
   return spawned && waitpid(pid, &status, 0) == pid && status == 0 && filled > 0;
 }
 
-static int floor_call(void) { return spawn_and_read(); }
+static int baseline_call(void) { return spawn_and_read(); }
 
-/* The floor with the spawning thread bound, for the spawn, to the first
+/* The baseline with the spawning thread bound, for the spawn, to the first
    processor it may use: what the library did before it bound by kind. */
-static int floor_bound_call(void) {
+static int baseline_bound_call(void) {
   cpu_set_t saved, one;
   if (sched_getaffinity(0, sizeof saved, &saved) != 0) return 0;
   int cpu = 0;
@@ -123,7 +123,7 @@ static int batch(void) {
   return read && count == batch_threads;
 }
 
-static int (*const batched[3])(void) = {floor_call, floor_bound_call, library_call};
+static int (*const batched[3])(void) = {baseline_call, baseline_bound_call, library_call};
 static int batch_0(void) { return batch_call = batched[0], batch(); }
 static int batch_1(void) { return batch_call = batched[1], batch(); }
 static int batch_2(void) { return batch_call = batched[2], batch(); }
@@ -155,7 +155,7 @@ static void pin_to_first_processor(void) {
 
 static void table_head(const char* title, int rounds) {
   printf("\n%s, %d interleaved rounds\n\n", title, rounds);
-  puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+  puts("| call | median µs | × baseline (median) | × baseline (quartiles) | × baseline (p90) |");
   puts("|---|---:|---:|---:|---:|");
 }
 
@@ -171,16 +171,16 @@ int main(int argc, char** argv) {
   const int rounds = atoi(argv[2]);
   FILE* plot = fopen(argv[3], "w");
   if (plot == NULL) return 1;
-  /* The floor against the library, and apart from them (a bound spawn
+  /* The baseline against the library, and apart from them (a bound spawn
      leaves the thread on that processor for whatever comes next) the
-     floor against itself bound as the library bound before. */
+     baseline against itself bound as the library bound before. */
   const bench_call calls[] = {
-      {"floor: posix_spawn, pipe, waitpid", floor_call},
+      {"baseline: posix_spawn, pipe, waitpid", baseline_call},
       {"machine_id_query", library_call},
   };
   const bench_call before[] = {
-      {"floor: posix_spawn, pipe, waitpid", floor_call},
-      {"floor bound to the first processor (the library before)", floor_bound_call},
+      {"baseline: posix_spawn, pipe, waitpid", baseline_call},
+      {"baseline bound to the first processor (the library before)", baseline_bound_call},
   };
   table_head("Unpinned", rounds);
   if (!bench_run(calls, 2, rounds, now_us)) return 1;
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   if (pthread_create(&busy, NULL, keep_busy, NULL) != 0) return 1;
   table_head("Processor 0 busy with a thread that spins there", rounds);
   int busy_ran = bench_run(calls, 2, rounds, now_us);
-  table_head("Processor 0 busy, the floor bound as the library bound before", rounds);
+  table_head("Processor 0 busy, the baseline bound as the library bound before", rounds);
   busy_ran = busy_ran && bench_run(before, 2, rounds, now_us);
   spin = 0;
   pthread_join(busy, NULL);
@@ -201,13 +201,14 @@ int main(int argc, char** argv) {
       "interleaved rounds\n\n",
       calls_per_round, least_calls_per_thread, throughput_rounds);
   puts(
-      "| threads | floor calls/s | floor bound to one processor calls/s | machine_id_query calls/s "
+      "| threads | baseline calls/s | baseline bound to one processor calls/s | machine_id_query "
+      "calls/s "
       "| "
-      "machine_id_query × floor | bound floor × floor |");
+      "machine_id_query × baseline | bound baseline × baseline |");
   puts("|---:|---:|---:|---:|---:|---:|");
-  fputs("# threads floor bound-floor library\n", plot);
+  fputs("# threads baseline bound-baseline library\n", plot);
   const bench_call batches[] = {
-      {"floor", batch_0}, {"floor bound", batch_1}, {"machine_id_query", batch_2}};
+      {"baseline", batch_0}, {"baseline bound", batch_1}, {"machine_id_query", batch_2}};
   const int thread_counts[] = {1, 4, 16};
   for (int t = 0; t < 3; ++t) {
     batch_threads = thread_counts[t];
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
     const double calls_made = (double)batch_threads * calls_per_thread;
     double per_second[3];
     for (int i = 0; i < 3; ++i) per_second[i] = calls_made / (s[i].median_us / 1e6);
-    /* Throughput against the floor's, round by round: the inverse time ratio. */
+    /* Throughput against the baseline's, round by round: the inverse time ratio. */
     printf("| %d | %.0f | %.0f | %.0f | %.2f | %.2f |\n", batch_threads, per_second[0],
            per_second[1], per_second[2], 1 / s[2].ratio, 1 / s[1].ratio);
     fprintf(plot, "%d %.0f %.0f %.0f\n", batch_threads, per_second[0], per_second[1],
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
 
   /* The derived call against the raw one, steady: the rounds' warm-up
      makes the first derivation, and Nettle's loading, before any is timed. */
-  const bench_call derived[] = {{"machine_id_query (the floor here)", library_call},
+  const bench_call derived[] = {{"machine_id_query (the baseline here)", library_call},
                                 {"machine_id_query_derived", derived_call}};
   table_head("The derived call against the raw one, steady state, unpinned", rounds);
   if (!bench_run(derived, 2, rounds, now_us)) return 1;

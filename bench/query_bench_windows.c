@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
-   The in-process cost of one library call on Windows against the floor, a
+   The in-process cost of one library call on Windows against the baseline, a
    minimal CreateProcessW caller (anonymous pipe, ReadFile to the end,
-   WaitForSingleObject), in interleaved rounds; between them the floor with
+   WaitForSingleObject), in interleaved rounds; between them the baseline with
    each thing the library does (or once did) added in turn, to show where
    the time goes.
    First unpinned, then with the process bound to its first processor.
@@ -28,7 +28,7 @@ enum { room = 1024 };
 static wchar_t helper[room];
 static wchar_t line[room + 32];
 
-/* What the floor may do besides starting the helper and reading it. */
+/* What the baseline may do besides starting the helper and reading it. */
 enum {
   suspended = 1,   /* created suspended, then resumed */
   bound = 2,       /* bound to the first processor while suspended */
@@ -67,7 +67,7 @@ static int open_pipe(int flags, HANDLE* read_end, HANDLE* write_end) {
   return *write_end != INVALID_HANDLE_VALUE;
 }
 
-/* Reads the helper's output to its end, the floor's way or the old polled way. */
+/* Reads the helper's output to its end, the baseline's way or the old polled way. */
 static DWORD read_all(int flags, HANDLE read_end, HANDLE process, char* out, DWORD capacity) {
   DWORD filled = 0, got = 0;
   if (flags & polled) {
@@ -110,7 +110,7 @@ static DWORD read_all(int flags, HANDLE read_end, HANDLE process, char* out, DWO
   return filled;
 }
 
-static int floor_with(int flags) {
+static int baseline_with(int flags) {
   HANDLE read_end, write_end;
   if (!open_pipe(flags, &read_end, &write_end)) return 0;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
@@ -177,15 +177,15 @@ static int floor_with(int flags) {
   return created && filled > 0;
 }
 
-static int floor_call(void) { return floor_with(0); }
-static int floor_suspended(void) { return floor_with(suspended); }
-static int floor_bound(void) { return floor_with(suspended | bound); }
-static int floor_handle_list(void) { return floor_with(suspended | bound | handle_list); }
-static int floor_job(void) { return floor_with(suspended | bound | handle_list | job); }
-static int floor_named_pipe(void) { return floor_with(named_pipe); }
-static int floor_polled(void) { return floor_with(polled); }
-static int floor_no_window(void) { return floor_with(no_window); }
-static int floor_detached(void) { return floor_with(detached); }
+static int baseline_call(void) { return baseline_with(0); }
+static int baseline_suspended(void) { return baseline_with(suspended); }
+static int baseline_bound(void) { return baseline_with(suspended | bound); }
+static int baseline_handle_list(void) { return baseline_with(suspended | bound | handle_list); }
+static int baseline_job(void) { return baseline_with(suspended | bound | handle_list | job); }
+static int baseline_named_pipe(void) { return baseline_with(named_pipe); }
+static int baseline_polled(void) { return baseline_with(polled); }
+static int baseline_no_window(void) { return baseline_with(no_window); }
+static int baseline_detached(void) { return baseline_with(detached); }
 static int library_call(void) {
   char out[room];
   return machine_id_query_w(helper, out, sizeof out, 10000) == machine_id_read;
@@ -225,15 +225,15 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   if (first_only) return first_calls();
   const bench_call calls[] = {
-      {"floor: CreateProcessW, ReadFile, WaitForSingleObject", floor_call},
-      {"floor, started suspended", floor_suspended},
-      {"floor, suspended and bound to one processor (the library before)", floor_bound},
-      {"floor, suspended, bound, handle list", floor_handle_list},
-      {"floor, suspended, bound, handle list, job object", floor_job},
-      {"floor, overlapped named pipe waited on with the process", floor_named_pipe},
-      {"floor, read by PeekNamedPipe and 10 ms waits", floor_polled},
-      {"floor, CREATE_NO_WINDOW", floor_no_window},
-      {"floor, DETACHED_PROCESS", floor_detached},
+      {"baseline: CreateProcessW, ReadFile, WaitForSingleObject", baseline_call},
+      {"baseline, started suspended", baseline_suspended},
+      {"baseline, suspended and bound to one processor (the library before)", baseline_bound},
+      {"baseline, suspended, bound, handle list", baseline_handle_list},
+      {"baseline, suspended, bound, handle list, job object", baseline_job},
+      {"baseline, overlapped named pipe waited on with the process", baseline_named_pipe},
+      {"baseline, read by PeekNamedPipe and 10 ms waits", baseline_polled},
+      {"baseline, CREATE_NO_WINDOW", baseline_no_window},
+      {"baseline, DETACHED_PROCESS", baseline_detached},
       {"machine_id_query_w", library_call},
       {"machine_id_fresh_challenge alone (BCryptGenRandom)", fresh_challenge},
   };
@@ -246,15 +246,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     printf("\n%s, %d interleaved rounds\n\n", pinned ? "Pinned to one processor" : "Unpinned",
            rounds);
-    puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+    puts("| call | median µs | × baseline (median) | × baseline (quartiles) | × baseline (p90) |");
     puts("|---|---:|---:|---:|---:|");
     if (!bench_run(calls, count, rounds, now_us)) return 1;
   }
-  const bench_call derived[] = {{"machine_id_query_w (the floor here)", library_call},
+  const bench_call derived[] = {{"machine_id_query_w (the baseline here)", library_call},
                                 {"machine_id_query_derived_w", derived_call}};
   printf("\nThe derived call against the raw one, steady state, pinned, %d interleaved rounds\n\n",
          rounds);
-  puts("| call | median µs | × floor (median) | × floor (quartiles) | × floor (p90) |");
+  puts("| call | median µs | × baseline (median) | × baseline (quartiles) | × baseline (p90) |");
   puts("|---|---:|---:|---:|---:|");
   return bench_run(derived, 2, rounds, now_us) ? 0 : 1;
 }

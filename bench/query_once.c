@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   The minimal caller of machine_id_query: the floor of machine-id and of a
+   The minimal caller of machine_id_query: the baseline of machine-id and of a
    program that derives. */
 
 #include "machine_id_caller.h"

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   The floor of a program that queries once: the same helper started by
+   The baseline of a program that queries once: the same helper started by
    posix_spawn with a pair given on the command line, its stdout read
    through a pipe until it ends, the helper reaped, what it wrote printed.
    usage: spawn-once HELPER CHALLENGE RESPONSE */

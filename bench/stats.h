@@ -3,7 +3,7 @@
 #define MACHINE_ID_BENCH_STATS_H
 
 /* Interleaved rounds of calls, each timed, and their summary: the median
-   time of each call and, against the first call of the round (the floor),
+   time of each call and, against the first call of the round (the baseline),
    the median and quartiles of the per-round ratios. */
 
 #include <stddef.h>
@@ -16,7 +16,7 @@ typedef struct bench_call {
 } bench_call;
 
 /* A call's median time, and the median and quantiles of its per-round
-   ratios to the floor's time. */
+   ratios to the baseline's time. */
 typedef struct bench_summary {
   double median_us, ratio, q1, q3, p90;
 } bench_summary;
@@ -27,7 +27,7 @@ int bench_measure(const bench_call* calls, int count, int rounds, double (*now_u
                   bench_summary* summaries);
 
 /* bench_measure, printing one Markdown table row per call: name, median
-   µs, × floor median, quartiles, 90th percentile. */
+   µs, × baseline median, quartiles, 90th percentile. */
 int bench_run(const bench_call* calls, int count, int rounds, double (*now_us)(void));
 
 #endif

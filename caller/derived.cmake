@@ -19,7 +19,7 @@ function(machine_id_derived_library)
   machine_id_sources(machine_id_derived sources)
   if(MACHINE_ID_MACOS_UNIVERSAL)
     set(derived_universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_derived.a")
-    machine_id_macos_universal(machine_id_derived "${derived_universal}" STATIC CALLER_MINIMUM
+    machine_id_macos_universal(machine_id_derived "${derived_universal}" STATIC LIBRARY_MINIMUM
       OUTPUT_NAME machine_id_derived TARGET machine_id_derived_universal SETUP machine_id_caller_c99
       SOURCES ${sources} LINK machine_id_query-<arch>)
     if(MACHINE_ID_INSTALL_KIT)
@@ -57,7 +57,7 @@ function(machine_id_derived_library)
   if(WIN32)
     target_link_libraries(machine_id_derived PUBLIC bcrypt)
   elseif(APPLE)
-    macos_caller_minimum(machine_id_derived)
+    macos_library_minimum(machine_id_derived)
   else()
     # Linked: Nettle's archive by its file name, which a plain -lnettle would
     # turn into the shared library, loaded at every start. Loaded: the

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The caller's library for macOS as one universal archive: each slice's
-# objects compiled for its own target against the SDK stand-in
+# The library for macOS as one universal archive: each slice's
+# objects compiled for its own target against the stub SDK
 # (cmake/macos/slices.cmake), then the two archives joined by lipo.
 function(machine_id_caller_slice target)
   machine_id_caller_c99(${target})
@@ -8,7 +8,7 @@ function(machine_id_caller_slice target)
 endfunction()
 machine_id_sources(machine_id_query query_sources)
 set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/libmachine_id_query.a")
-machine_id_macos_universal(machine_id_query "${universal}" STATIC CALLER_MINIMUM
+machine_id_macos_universal(machine_id_query "${universal}" STATIC LIBRARY_MINIMUM
   OUTPUT_NAME machine_id_query TARGET machine_id_query_universal SETUP machine_id_caller_slice
   SOURCES ${query_sources} LINK machine_id_caller)
 

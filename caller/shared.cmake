@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The caller's libraries as shared libraries too, beside the static ones,
+# The libraries as shared libraries too, beside the static ones,
 # for programs that load them at run time (a foreign-function interface, a
 # plug-in host) or link them so: each built from its static twin's own
 # sources, options and links, exporting exactly its public API (the names
@@ -13,7 +13,7 @@
 # linking the static library, as the kit's pkg-config files say.
 include_guard(DIRECTORY)
 option(MACHINE_ID_BUILD_SHARED
-  "Build the caller's libraries as shared libraries too, beside the static ones" ${PROJECT_IS_TOP_LEVEL})
+  "Build the libraries as shared libraries too, beside the static ones" ${PROJECT_IS_TOP_LEVEL})
 
 # Each library's public API, for its export list; the wide forms on Windows alone.
 set(machine_id_query_exports
@@ -136,7 +136,7 @@ endfunction()
 # The macOS universal build's twin of static (each slice's static library
 # machine_id_query-<arch> or machine_id_derived-<arch>): each slice linked
 # from its static twin's sources, options and links as a dylib for the
-# caller's minimum macOS, the slices joined into
+# library's minimum macOS, the slices joined into
 # lib/lib<static>.<major>.dylib, whose install name is @rpath/ and its own
 # name: the program that links it says where it lies.
 function(machine_id_macos_shared static)
@@ -146,7 +146,7 @@ function(machine_id_macos_shared static)
   list(GET MACOS_SLICES 0 first)
   get_target_property(sources ${static}-${first} SOURCES)
   set(universal "${CMAKE_CURRENT_BINARY_DIR}/lib/${file_name}")
-  machine_id_macos_universal(${shared} "${universal}" SHARED CALLER_MINIMUM
+  machine_id_macos_universal(${shared} "${universal}" SHARED LIBRARY_MINIMUM
     OUTPUT_NAME ${static}.${PROJECT_VERSION_MAJOR} TARGET ${shared}_universal
     SETUP machine_id_macos_shared_slice SOURCES ${sources})
   foreach(arch IN LISTS MACOS_SLICES)
@@ -167,7 +167,7 @@ function(machine_id_macos_shared static)
 endfunction()
 
 # Gives slice, <static>_shared-<arch>, its static twin's include folders,
-# definitions and links, and the caller's C99.
+# definitions and links, and the library's C99.
 function(machine_id_macos_shared_slice slice)
   string(REPLACE "_shared-" "-" static_slice "${slice}")
   foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS LINK_LIBRARIES)

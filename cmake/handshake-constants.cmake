@@ -99,7 +99,7 @@ if(handshake_given_count EQUAL 0)
     set(handshake_no_key_level WARNING)
   endif()
   message(${handshake_no_key_level} "No key given: this tree's key is ${handshake_key_source}. "
-    "It is in this tree's cache and in the caller's kit it builds; give every tree whose programs "
+    "It is in this tree's cache and in the kit it builds; give every tree whose programs "
     "must agree the same -DHANDSHAKE_* values, or as a parent project set all four HANDSHAKE_* "
     "variables before adding this one (docs/integrating.md).")
 elseif(NOT handshake_given_count EQUAL 4)
@@ -139,7 +139,7 @@ handshake_check_constant(HANDSHAKE_ADDEND 1)
 
 # The key's band of agreed challenges (cmake/key-band.cmake). A made key's
 # band is at least 2^16; below 2^12 a recorded pair comes round too often for
-# a challenge to be fresh, and the key is refused. The caller's library
+# a challenge to be fresh, and the key is refused. The library
 # refuses and takes the same keys when one is given at run time
 # (machine_id_key_band), held to this by the tests over their table of keys.
 include("${CMAKE_CURRENT_LIST_DIR}/key-band.cmake")

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # machine_id_helpers_beside(<target>): after <target> is built, the helpers
-# this tree has are copied into the folder of its file, where the caller's
+# this tree has are copied into the folder of its file, where the
 # library finds a bare name first; a 64-bit Windows tree copies the 32-bit
 # cpu-fingerprint.exe of MACHINE_ID_X86_BUILD_DIR, whose key must be this
 # tree's. For a parent project's program: one line after add_subdirectory or

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
-# The caller's libraries for Visual Studio programs, beside the mingw
+# The libraries for Visual Studio programs, beside the mingw
 # archives of a Windows tree: machine_id_query_static.lib and
 # machine_id_derived_static.lib, static libraries in MSVC's ABI, and where
 # the tree builds the DLLs (caller/shared.cmake), machine_id_query.lib and
 # machine_id_derived.lib, their import libraries. The static ones are built
 # from the very source lists, include folders, definitions and options of
 # the targets machine_id_query and machine_id_derived, by clang for the
-# *-pc-windows-msvc target (mingw-w64's headers standing in for the Windows
+# *-pc-windows-msvc target (mingw-w64's headers in place of the Windows
 # SDK's, as in toolchains/clang-msvc.cmake), and archived by llvm-lib. Their
 # objects refer to the system DLLs, to C runtime functions of vcruntime and
 # the UCRT, and to the stack probe (__chkstk), the /GS cookie and the
@@ -18,7 +18,7 @@
 include_guard(GLOBAL)
 
 option(MACHINE_ID_MSVC_LIBRARIES
-  "Windows: build the caller's libraries for Visual Studio (MSVC ABI) too, with clang and llvm-lib"
+  "Windows: build the libraries for Visual Studio (MSVC ABI) too, with clang and llvm-lib"
   ${PROJECT_IS_TOP_LEVEL})
 if(NOT MACHINE_ID_MSVC_LIBRARIES)
   return()
@@ -35,11 +35,11 @@ endforeach()
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(msvc_triple x86_64-pc-windows-msvc)
   set(msvc_machine i386:x86-64)
-  set(msvc_standin_definitions "")
+  set(msvc_mingw_definitions "")
 else()
   set(msvc_triple i686-pc-windows-msvc)
   set(msvc_machine i386)
-  set(msvc_standin_definitions -D_X86_=1)
+  set(msvc_mingw_definitions -D_X86_=1)
 endif()
 # The objects as Visual Studio's release defaults build a library's:
 #   /GS        -fstack-protector-strong (their cookie, __security_cookie, is
@@ -59,13 +59,13 @@ set(msvc_object_options -fstack-protector-strong -Xclang -cfguard -ffunction-sec
 set(msvc_compile "${CMAKE_CURRENT_LIST_DIR}/msvc-compile.cmake")
 # mingw-w64's headers, the tree's own compiler's, read as by a
 # GNU-compatible compiler (see toolchains/clang-msvc.cmake).
-set(msvc_standin_include "")
+set(msvc_mingw_include "")
 foreach(dir IN LISTS CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES)
-  if(NOT msvc_standin_include AND EXISTS "${dir}/windows.h")
-    set(msvc_standin_include "${dir}")
+  if(NOT msvc_mingw_include AND EXISTS "${dir}/windows.h")
+    set(msvc_mingw_include "${dir}")
   endif()
 endforeach()
-if(NOT msvc_standin_include)
+if(NOT msvc_mingw_include)
   message(FATAL_ERROR "No windows.h in ${CMAKE_C_COMPILER}'s include folders "
     "(${CMAKE_C_IMPLICIT_INCLUDE_DIRECTORIES}) for the Visual Studio libraries; "
     "-DMACHINE_ID_MSVC_LIBRARIES=OFF leaves them out")
@@ -73,8 +73,8 @@ endif()
 set(MACHINE_ID_MSVC_LIBRARY_DIR "${PROJECT_BINARY_DIR}/msvc")
 # For the tests, which build Visual Studio programs against them.
 set(MACHINE_ID_MSVC_LLVM_DIR "${llvm_tools_dir}" CACHE INTERNAL "LLVM of the Visual Studio libraries")
-set(MACHINE_ID_MSVC_STANDIN_INCLUDE "${msvc_standin_include}" CACHE INTERNAL
-  "Headers standing in for the Windows SDK's")
+set(MACHINE_ID_MSVC_MINGW_INCLUDE "${msvc_mingw_include}" CACHE INTERNAL
+  "mingw-w64's headers, in place of the Windows SDK's")
 
 # Adds the custom target name (part of all) that makes library, whose path
 # is its property MACHINE_ID_MSVC_LIBRARY, and installs library in the kit.
@@ -95,7 +95,7 @@ function(machine_id_msvc_library target)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(objects_dir "${CMAKE_CURRENT_BINARY_DIR}/msvc/${target}")
   file(MAKE_DIRECTORY "${objects_dir}")  # which clang, unlike Ninja, does not make
-  # The target's own, with what its links pass on (the caller's C options
+  # The target's own, with what its links pass on (machine_id_caller_c_options
   # among them), as its mingw build has them.
   set(includes "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
   set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
@@ -113,7 +113,7 @@ function(machine_id_msvc_library target)
               -P "${msvc_compile}" --
               "${LLVM_CLANG}" --target=${msvc_triple} -std=c99 -Os -DNDEBUG ${msvc_object_options}
               -Xclang "-object-file-name=${name}.obj"  # the archive's member
-              -fgnuc-version=4.2.1 ${msvc_standin_definitions} -isystem "${msvc_standin_include}"
+              -fgnuc-version=4.2.1 ${msvc_mingw_definitions} -isystem "${msvc_mingw_include}"
               "-I$<JOIN:${includes},;-I>" "-D$<JOIN:${definitions},;-D>" ${warnings}
               -MD -MF "${object}.d" -c "${source}" -o "${object}"
       DEPENDS "${source}" "${msvc_compile}" DEPFILE "${object}.d"
@@ -151,7 +151,7 @@ function(machine_id_msvc_import_library target)
   machine_id_msvc_library_target(${target}_msvc_import "${library}")
 endfunction()
 
-# Each import library, once the caller's folder has made the DLLs (if it does).
+# Each import library, once caller/ has made the DLLs (if it does).
 function(machine_id_msvc_import_libraries)
   foreach(target machine_id_query machine_id_derived)
     if(TARGET ${target}_shared)

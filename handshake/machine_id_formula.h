@@ -4,7 +4,7 @@
 
 /* The handshake's response to a challenge c under a key of four constants,
      ((c ^ first_mask) * multiplier ^ second_mask) + addend + c,
-   written once for the helpers (C++) and the caller (C99). Every constant is
+   written once for the helpers (C++) and the library (C99). Every constant is
    below 2^31. */
 
 #include <stdint.h>
@@ -56,7 +56,7 @@ MACHINE_ID_FORMULA_FUNCTION int32_t machine_id_formula_response(int32_t challeng
 /* The key's band: the largest k of at most 30 for which every challenge c in
    [-2^k, 2^k) has an exact response in the signed 32-bit range, so that both
    forms agree on it; -1 when not even [-1, 0] does. This is the one rule the
-   caller's library applies at run time; configure's (cmake/key-band.cmake)
+   library applies at run time; configure's (cmake/key-band.cmake)
    is held to it by the tests, over the tests' table of keys.
 
    The bound: for c >= 0, c ^ first_mask is at most first_mask | (2^k - 1) = x;

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   machine-id: starts a helper through the caller library and prints the
+   machine-id: starts a helper through the library and prints the
    identifier it reports; for scripts, and for trying the helpers by hand. */
 
 #include "machine_id_main.h"

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The derived identifier's part of the caller's kit: in the same CMake
+# The derived identifier's part of the kit: in the same CMake
 # package as a component (find_package(machine_id_query CONFIG COMPONENTS
 # derived), target machine_id_query::machine_id_derived), which alone looks
 # for the system's crypto library, and a pkg-config name of its own.
@@ -12,7 +12,7 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
   machine_id_kit_imported_target(targets machine_id_derived_shared SHARED
     FILE "libmachine_id_derived${kit_dylib_suffix}" LINK machine_id_query::machine_id_query_shared)
   machine_id_kit_targets_file(machine_id_derived-targets.cmake
-    "The universal derived library of the macOS caller's kit (packaging/imported-targets.cmake)."
+    "The universal derived library of the macOS kit (packaging/imported-targets.cmake)."
     "${targets}")
 else()
   install(EXPORT machine_id_derived_targets NAMESPACE machine_id_query::

@@ -24,7 +24,7 @@ endif()
 set(MACHINE_ID_HELPERS_INSTALL_DIR "" CACHE STRING
   "The helpers' folder under the prefix (empty: ship, libexec/${PROJECT_NAME} under /usr, bin inside another project)")
 option(MACHINE_ID_INSTALL_KEY
-  "With the caller's kit, what holds this tree's key: its header and machine-id (never system-wide)" ON)
+  "With the kit, what holds this tree's key: its header and machine-id (never system-wide)" ON)
 set(machine_id_install_key OFF)
 if(MACHINE_ID_INSTALL_KIT AND MACHINE_ID_INSTALL_KEY)
   set(machine_id_install_key ON)
@@ -64,11 +64,11 @@ endif()
 set(machine_id_key_refusal
   "holds this tree's key (include/machine_id_key.h, bin/machine-id), which would let any program on the machine unlock its helpers: install the key-free parts alone with -DMACHINE_ID_INSTALL_KEY=OFF (docs/integrating.md, \"Packaging for a distribution\")")
 if(machine_id_install_key AND machine_id_chosen_system_prefix)
-  message(FATAL_ERROR "The caller's kit, under the prefix ${CMAKE_INSTALL_PREFIX}, ${machine_id_key_refusal}")
+  message(FATAL_ERROR "The kit, under the prefix ${CMAKE_INSTALL_PREFIX}, ${machine_id_key_refusal}")
 endif()
 if(machine_id_install_key)
   install(CODE "if(CMAKE_INSTALL_PREFIX MATCHES \"${machine_id_system_wide_prefixes}\")
-  message(FATAL_ERROR \"The caller's kit, under the prefix \${CMAKE_INSTALL_PREFIX}, ${machine_id_key_refusal}\")
+  message(FATAL_ERROR \"The kit, under the prefix \${CMAKE_INSTALL_PREFIX}, ${machine_id_key_refusal}\")
 endif()" COMPONENT caller-kit)
 endif()
 

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What build systems find in the installed caller's kit: a CMake package
+# What build systems find in the installed kit: a CMake package
 # (find_package(machine_id_query CONFIG), target machine_id_query::machine_id_query)
 # and a pkg-config file, both relative to wherever the kit is unpacked.
 if(NOT MACHINE_ID_INSTALL_KIT)
@@ -26,7 +26,7 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
   machine_id_kit_imported_target(targets machine_id_query_shared SHARED
     FILE "libmachine_id_query${kit_dylib_suffix}" LINK machine_id_query::machine_id_caller)
   machine_id_kit_targets_file(machine_id_query-targets.cmake
-    "The universal library of the macOS caller's kit (packaging/imported-targets.cmake)." "${targets}")
+    "The universal library of the macOS kit (packaging/imported-targets.cmake)." "${targets}")
 elseif(TARGET machine_id_query)
   install(EXPORT machine_id_query_targets NAMESPACE machine_id_query::
     DESTINATION "${kit_cmake_dir}" FILE machine_id_query-targets.cmake COMPONENT caller-kit)

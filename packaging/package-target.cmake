@@ -13,7 +13,7 @@ function(machine_id_package_target out)
   elseif(WIN32)
     set(target windows-x86)
   elseif(MACHINE_ID_MACOS_UNIVERSAL)
-    set(target macos-universal)  # cross-built here, against the SDK stand-in
+    set(target macos-universal)  # cross-built here, against the stub SDK
   elseif(APPLE AND architecture_count GREATER 1)
     set(target macos-universal-native)  # built on a Mac, against its SDK
   elseif(APPLE AND architecture_count EQUAL 1)

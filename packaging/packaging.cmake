@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Two archives per target, for two audiences: the helpers, which integrators
-# ship to their customers' machines, and the caller's kit, which holds the key
+# ship to their customers' machines, and the kit, which holds the key
 # and stays with the integrator's sources. Both are written under the build
 # tree, wherever cpack is started from. Each is named for the architecture
 # of what it holds.

@@ -3,7 +3,7 @@
 
 // What print_platform_uuid needs of I/O Kit, Foundation and the C library,
 // one function per operation. The build links one implementation: the real
-// platform on macOS, a stand-in elsewhere, a recording fake in tests.
+// platform on macOS, the portable layer elsewhere, a recording fake in tests.
 // <stdint.h> only: the macOS implementation is compiled without an SDK.
 #include <stdint.h>
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host_id_sources.h"
 #include "platform.h"
-#include "standin_sources.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 # the library's slices import.
 # Included last by CMakeLists.txt, it reads what the tree's own file set:
 # kit_helper and PKG_CONFIG_PROGRAM (native.cmake), wine_env (wine.cmake),
-# caller_minimum (macos-cross.cmake), LLVM_NM (cmake/llvm-tools.cmake) and
+# library_minimum (macos-cross.cmake), LLVM_NM (cmake/llvm-tools.cmake) and
 # MACOS_OBJDUMP (the macOS universal toolchain), and the probe-helper target
 # (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -57,7 +57,7 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
   add_test(NAME macho.derived-library-structure
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
-            --archive --minimum ${caller_minimum})
+            --archive --minimum ${library_minimum})
 elseif(WIN32)
   add_crypto_checks()
   target_link_options(hmac-vectors PRIVATE -static)
@@ -98,7 +98,7 @@ elseif(APPLE)
 else()
   add_crypto_checks()
 
-  # The macOS crypto source compiled on this host against the stand-in's
+  # The macOS crypto source compiled on this host against the stub SDK's
   # CommonCrypto declarations, its CCHmac and memset_s played by Nettle and
   # memset as macOS documents them: the vectors through its own calls. No
   # target of the library's holds it outside a macOS build.
@@ -108,7 +108,7 @@ else()
     list(GET check 0 program)
     list(GET check 1 source)
     add_executable(${program}-macos unit/${source}.c
-      "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_standin.c)
+      "${PROJECT_SOURCE_DIR}/caller/crypto_macos.c" support/macos_crypto_fake.c)
     target_include_directories(${program}-macos BEFORE PRIVATE
       support/macos_crypto "${PROJECT_SOURCE_DIR}/caller")
     target_include_directories(${program}-macos PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
@@ -124,29 +124,29 @@ else()
   machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
     "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
     "-DNETTLE=${MACHINE_ID_NETTLE}")
-  # Linux's HMAC over a stand-in Nettle, explicit_bzero wrapped to note the wipes.
+  # Linux's HMAC over a fake Nettle, explicit_bzero wrapped to note the wipes.
   add_executable(hmac-wipe-test unit/hmac_wipe_test.c "${PROJECT_SOURCE_DIR}/caller/crypto_linux.c")
   target_include_directories(hmac-wipe-test PRIVATE
     "${PROJECT_SOURCE_DIR}/caller" "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
   target_link_options(hmac-wipe-test PRIVATE LINKER:--wrap=explicit_bzero)
   add_test(NAME derived.hmac-wipes-the-contexts COMMAND hmac-wipe-test)
 
-  # A stand-in libnettle.so.8 lacking each of the four names in turn.
+  # A fake libnettle.so.8 lacking each of the four names in turn.
   if(MACHINE_ID_NETTLE STREQUAL "loaded")
-    set(standins "")
+    set(fakes "")
     foreach(lacks sha256 set_key update digest)
-      add_library(standin-nettle-${lacks} SHARED support/standin_nettle.c)
-      target_include_directories(standin-nettle-${lacks} PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
-      target_compile_definitions(standin-nettle-${lacks} PRIVATE LACKS=LACKS_${lacks})
-      set_target_properties(standin-nettle-${lacks} PROPERTIES OUTPUT_NAME nettle
-        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/standin-nettle-${lacks}"
+      add_library(fake-nettle-${lacks} SHARED support/fake_nettle.c)
+      target_include_directories(fake-nettle-${lacks} PRIVATE "${MACHINE_ID_NETTLE_INCLUDE_DIR}")
+      target_compile_definitions(fake-nettle-${lacks} PRIVATE LACKS=LACKS_${lacks})
+      set_target_properties(fake-nettle-${lacks} PROPERTIES OUTPUT_NAME nettle
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/fake-nettle-${lacks}"
         SUFFIX ".so.8" NO_SONAME ON)
-      list(APPEND standins "$<TARGET_FILE_DIR:standin-nettle-${lacks}>")
+      list(APPEND fakes "$<TARGET_FILE_DIR:fake-nettle-${lacks}>")
     endforeach()
-    list(JOIN standins "," standins)
+    list(JOIN fakes "," fakes)
     machine_id_script_test(derived.incomplete-nettle scripts/check-incomplete-nettle.cmake
       "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-      "-DSTANDINS=${standins}")
+      "-DFAKES=${fakes}")
   endif()
 
   add_executable(derived-test library/derived_test.cpp)

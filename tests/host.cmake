@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Tests of a native build on Linux: the in-process tests and the kits
 # (native.cmake), the built programs as their callers start them, the
-# build's, archives' and scripts' checks, the caller's library in the
+# build's, archives' and scripts' checks, the library in the
 # caller's process (library/library.cmake), and the Mach-O runner the macOS
 # build's tests run through.
 # Reads the helpers' table (tools.cmake: machine_id_tools, machine_id_tool)
@@ -17,10 +17,10 @@ endif()
 
 include(native.cmake)
 
-# The stand-in platform layer on its own.
-add_executable(standin-tests unit/standin_test.cpp)
-target_link_libraries(standin-tests PRIVATE machine_id_platform_layer GTest::gtest_main)
-gtest_discover_tests(standin-tests DISCOVERY_MODE PRE_TEST)
+# The portable platform layer on its own.
+add_executable(portable-layer-tests unit/portable_layer_test.cpp)
+target_link_libraries(portable-layer-tests PRIVATE machine_id_platform_layer GTest::gtest_main)
+gtest_discover_tests(portable-layer-tests DISCOVERY_MODE PRE_TEST)
 
 # Caller level: the built programs, started with an argument vector.
 add_executable(caller-test
@@ -49,7 +49,7 @@ list(TRANSFORM machine_id_tools REPLACE "(.+)" "\\1/\\1" OUTPUT_VARIABLE tool_fi
 machine_id_list_file(reproducible_files reproducible ${tool_files})
 machine_id_script_test(build.reproducible scripts/reproducible.cmake
   "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DFILES=${reproducible_files}")
-# The caller's libraries hold no key: the same bytes from trees of two keys,
+# The libraries hold no key: the same bytes from trees of two keys,
 # Linux's and 32-bit Windows' (with Visual Studio's).
 machine_id_script_test(build.key-free-libraries scripts/key-free-libraries.cmake)
 machine_id_script_test(build.key-free-libraries.windows scripts/key-free-libraries.cmake
@@ -65,11 +65,11 @@ machine_id_script_test(build.helpers-beside-key scripts/helpers-beside-key.cmake
   "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake")
 set_tests_properties(build.helpers-beside-key PROPERTIES LABELS slow)
 
-# The floor for any program, built and linked as the tools are.
+# The baseline for any program, built and linked as the tools are.
 add_executable(do-nothing support/do_nothing.cpp)
 target_link_libraries(do-nothing PRIVATE machine_id_tool_options machine_id_tool_link_options)
 
-# A pair as the caller's library sends it, and the same one bit off.
+# A pair as the library sends it, and the same one bit off.
 set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
 
 # No work on refusal; nothing opened or read but the identifier's sources.
@@ -347,7 +347,7 @@ machine_id_script_test(machine-id.help-statuses scripts/check-help-statuses.cmak
   "-DCOMMAND=$<TARGET_FILE:machine-id>" "-DHEADER=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h")
 
 # The Mach-O runner, through which the macOS build's tests run its x86-64
-# slice: GNUstep Base stands in for Foundation, GCC's runtime for libobjc.
+# slice: its shims are GNUstep Base for Foundation, GCC's runtime for libobjc.
 # The macOS tree builds the same runner for aarch64 for the arm64 slice.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   enable_language(ASM)

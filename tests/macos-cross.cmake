@@ -41,17 +41,17 @@ add_test(NAME macho.structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${universal}")
 
-# The caller's kit: machine-id and the library, universal too, for the
+# The kit: machine-id and the library, universal too, for the
 # caller's own minimum versions; machine-id binds to libSystem alone.
-set(caller_minimum "x86_64=${MACOS_CALLER_MINIMUM_x86_64},arm64=${MACOS_CALLER_MINIMUM_arm64}")
+set(library_minimum "x86_64=${MACOS_LIBRARY_MINIMUM_x86_64},arm64=${MACOS_LIBRARY_MINIMUM_arm64}")
 add_test(NAME macho.machine-id-structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
-          --libraries libSystem --minimum ${caller_minimum})
+          --libraries libSystem --minimum ${library_minimum})
 add_test(NAME macho.library-structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
           "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
-          --archive --minimum ${caller_minimum})
+          --archive --minimum ${library_minimum})
 
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
@@ -113,7 +113,7 @@ foreach(arch x86_64 arm64)
     PASS_REGULAR_EXPRESSION "first instruction ran at 0x[0-9a-f]+, not at its entry 0x[0-9a-f]+")
 endforeach()
 
-# The runner binds two-level: a name bound to a library it has no stand-in
+# The runner binds two-level: a name bound to a library it has no shim
 # for is refused, even one that libSystem also has (libother comes first on
 # the link line, so the linker binds fputs to it).
 add_executable(wrong-library macos/wrong_library.c)
@@ -122,7 +122,7 @@ target_link_options(wrong-library PRIVATE "-L${CMAKE_CURRENT_SOURCE_DIR}/macos/o
 add_test(NAME macho.runner-refuses-other-libraries
   COMMAND "${runner_x86_64}" $<TARGET_FILE:wrong-library>)
 set_tests_properties(macho.runner-refuses-other-libraries PROPERTIES
-  PASS_REGULAR_EXPRESSION "_fputs is bound to /usr/lib/libother.dylib, which has no stand-in here")
+  PASS_REGULAR_EXPRESSION "_fputs is bound to /usr/lib/libother.dylib, which has no shim here")
 
 # The runner binds a lazy import only for the program's own stub helper,
 # which passes its __dyld_private: a copy whose helper passes an address in

@@ -7,7 +7,7 @@
 
 include(native.cmake)
 
-# platform-uuid on the real I/O Kit, through machine-id and the caller's
+# platform-uuid on the real I/O Kit, through machine-id and the
 # library: the identifier must be the registry's own, as ioreg reads it.
 find_program(IOREG_PROGRAM ioreg)
 if(IOREG_PROGRAM)
@@ -15,7 +15,7 @@ if(IOREG_PROGRAM)
     "-DIOREG=${IOREG_PROGRAM}" "-DCOMMAND=$<TARGET_FILE:machine-id>,$<TARGET_FILE:platform-uuid>")
 endif()
 
-# A pair as the caller's library sends it, and the same one bit off.
+# A pair as the library sends it, and the same one bit off.
 find_program(VALGRIND_PROGRAM valgrind)
 if(VALGRIND_PROGRAM AND NOT MACHINE_ID_SANITIZE)
   foreach(tool IN LISTS machine_id_tools)

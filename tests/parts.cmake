@@ -13,7 +13,7 @@ function(machine_id_part_sources out_var target regex)
   set(${out_var} ${sources} PARENT_SCOPE)
 endfunction()
 
-# The caller's library: the processor-kinds rule, a platform's reading of the
+# The library: the processor-kinds rule, a platform's reading of the
 # kinds (Linux's on every system but Windows, over fixture trees), Linux's
 # spawn with the tree's release of its stack.
 if(TARGET machine_id_query)

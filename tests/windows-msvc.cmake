@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # A Windows tree's libraries for Visual Studio (cmake/msvc-libraries.cmake),
 # included by windows.cmake and windows-x64.cmake before their tests: what
-# the caller's kit and the reproducible build hold of them, and
+# the kit and the reproducible build hold of them, and
 # machine_id_msvc_tests, their tests.
 if(NOT TARGET machine_id_query_msvc)
   set(msvc_reproducible_files "")
@@ -120,7 +120,7 @@ function(machine_id_msvc_tests helper arch fixtures)
     machine_id_script_test(msvc.consumer.${name} msvc/check-consumer.cmake
       WORK_DIR msvc-consumer-${name} NEEDS kit -DMODE=${mode} -DCONVENTION=${convention} -DARCH=${arch}
       -DLINK=${link} -DKIT_MAJOR=${PROJECT_VERSION_MAJOR}
-      "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_STANDIN_INCLUDE}"
+      "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_MINGW_INCLUDE}"
       "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
       "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}"
       "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DHELPER=${helper}"

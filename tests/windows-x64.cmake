@@ -54,7 +54,7 @@ include(plugins/plugins.cmake)
 add_test(NAME pe.machine-id COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
   caller x86-64 $<TARGET_FILE:machine-id>)
 
-# The caller's kit alone: the helpers to ship are the windows-x86 tree's.
+# The kit alone: the helpers to ship are the windows-x86 tree's.
 machine_id_archive_holds(machine-id-helpers-caller-kit-${PROJECT_VERSION}-windows-x64.zip
   bin/machine-id.exe ${caller_kit_files} ${caller_kit_export_file})
 machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR package NEEDS archives

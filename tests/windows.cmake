@@ -47,7 +47,7 @@ add_test(NAME pe.cpu-fingerprint COMMAND ${pe_check} ${pe_helper_check} ${exe})
 set(pe_fixtures
   "gui|cpu-fingerprint|subsystem|2|helper|is not a console program"
   "no-nx|cpu-fingerprint|dll_characteristics|0x40|helper|lacks DYNAMIC_BASE or NX_COMPAT"
-  "old-floor|machine-id|os_version|5,1|caller|asks for Windows 5.1 ")
+  "old-minimum-version|machine-id|os_version|5,1|caller|asks for Windows 5.1 ")
 set(made "")
 foreach(case IN LISTS pe_fixtures)
   machine_id_row("${case}" name program field value check expect)
@@ -101,10 +101,10 @@ add_test(NAME query.old-names COMMAND old-names-test "Z:${exe}")
 set_tests_properties(query.old-names PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
 
-# The caller as integrators get it: its Windows floor, read from its imports.
+# machine-id.exe as integrators get it: its minimum Windows, read from its imports.
 add_test(NAME pe.machine-id COMMAND ${pe_check} ${pe_caller_check} $<TARGET_FILE:machine-id>)
 
-# The caller library's Windows half: machine-id.exe starts the .exe through
+# The library's Windows half: machine-id.exe starts the .exe through
 # CreateProcessW from a folder whose name has spaces, on processor 0's kind.
 # Wine reads its arguments in the locale's encoding: UTF-8 for the non-ASCII
 # folder's name.

@@ -5,9 +5,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(MACOS_SLICES x86_64 arm64)
 set(MACOS_TARGET_x86_64 x86_64-apple-macos10.7)
 set(MACOS_TARGET_arm64 arm64-apple-macos11)
-include("${CMAKE_CURRENT_LIST_DIR}/caller-minimum.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/library-minimum.cmake")
 
-# Compiles and links target for one slice: arch's target, the SDK stand-in's
+# Compiles and links target for one slice: arch's target, the stub SDK's
 # declarations and stubs (macos-sdk/), nothing of this host's headers or libraries.
 # An optional third argument raises the slice's minimum macOS version.
 function(macos_slice target arch)
@@ -27,8 +27,8 @@ endfunction()
 
 # Makes name one universal file, path: for each slice a target name-<arch>
 # (a STATIC or SHARED library or an EXECUTABLE) of SOURCES, linked with
-# LINK (where "<arch>" stands for the slice's own), for the caller's minimum
-# macOS where CALLER_MINIMUM, and set up further by the function SETUP
+# LINK (where "<arch>" stands for the slice's own), for the library's minimum
+# macOS where LIBRARY_MINIMUM, and set up further by the function SETUP
 # (called with the slice's target) where given; then the slices (or FILES,
 # one made from each slice, in MACOS_SLICES' order) joined by lipo, built by
 # the target TARGET (ALL), whose MACHINE_ID_FILE says where it is. Each
@@ -37,7 +37,7 @@ endfunction()
 # made ad hoc, after the file it writes. Every universal file of the build
 # is made here.
 function(machine_id_macos_universal name path)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "STATIC;SHARED;EXECUTABLE;CALLER_MINIMUM"
+  cmake_parse_arguments(PARSE_ARGV 2 arg "STATIC;SHARED;EXECUTABLE;LIBRARY_MINIMUM"
     "OUTPUT_NAME;TARGET;SETUP" "SOURCES;LINK;FILES")
   foreach(arch IN LISTS MACOS_SLICES)
     set(slice ${name}-${arch})
@@ -65,8 +65,8 @@ function(machine_id_macos_universal name path)
     if(arg_SETUP)
       cmake_language(CALL ${arg_SETUP} ${slice})
     endif()
-    if(arg_CALLER_MINIMUM)
-      macos_slice(${slice} ${arch} ${MACOS_CALLER_MINIMUM_${arch}})
+    if(arg_LIBRARY_MINIMUM)
+      macos_slice(${slice} ${arch} ${MACOS_LIBRARY_MINIMUM_${arch}})
     else()
       macos_slice(${slice} ${arch})
     endif()

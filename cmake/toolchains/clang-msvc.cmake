@@ -6,9 +6,9 @@
 # under Wine, the first of the wine_names found.
 #
 # No Windows SDK or C runtime is installed here: mingw-w64's headers (Debian's
-# for its cross compilers) stand in for the SDK's and the UCRT's at compile
-# time, told they are read by a GNU-compatible compiler as mingw's own gcc
-# tells them (without it they define __attribute__ away, and 32-bit
+# for its cross compilers) are read in place of the SDK's and the UCRT's at
+# compile time, told they are read by a GNU-compatible compiler as mingw's
+# own gcc tells them (without it they define __attribute__ away, and 32-bit
 # windows.h wants _X86_). Nothing of mingw is linked: the libraries a program
 # links (kernel32.lib, bcrypt.lib, the C runtime's) come from the project
 # that uses this file, through CMAKE_<LANG>_STANDARD_LIBRARIES and the
@@ -23,12 +23,12 @@ set(CMAKE_CXX_COMPILER_TARGET ${msvc_triple})
 set(CMAKE_LINKER "${llvm_tools_dir}/lld-link")
 set(CMAKE_AR "${LLVM_AR}")
 
-set(msvc_standin_flags "-fgnuc-version=4.2.1 -isystem /usr/${mingw_triplet}/include")
+set(msvc_mingw_flags "-fgnuc-version=4.2.1 -isystem /usr/${mingw_triplet}/include")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86")
-  string(APPEND msvc_standin_flags " -D_X86_=1")
+  string(APPEND msvc_mingw_flags " -D_X86_=1")
 endif()
-set(CMAKE_C_FLAGS_INIT "${msvc_standin_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${msvc_standin_flags}")
+set(CMAKE_C_FLAGS_INIT "${msvc_mingw_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${msvc_mingw_flags}")
 # Linked by lld-link through the compiler, with none of the C runtime's
 # libraries the compiler would name (there are none here).
 foreach(kind EXE SHARED MODULE)

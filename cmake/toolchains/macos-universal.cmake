@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# macOS programs cross-built here with clang and lld, against the SDK
-# stand-in of this repository (macos-sdk/): no Apple SDK or header anywhere.
+# macOS programs cross-built here with clang and lld, against the stub
+# SDK of this repository (macos-sdk/): no Apple SDK or header anywhere.
 # Each slice is compiled and linked for its own target, then joined by lipo.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR universal)

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# 64-bit Windows console programs with mingw-w64: the caller's side (library
-# and machine-id.exe); the helper stays the 32-bit .exe. Tests run under a
+# 64-bit Windows console programs with mingw-w64: the library
+# and machine-id.exe; the helper stays the 32-bit .exe. Tests run under a
 # 64-bit Wine prefix: where both loaders are installed, wine64 runs 64-bit
 # programs and starts the 32-bit helper through WoW64.
 set(CMAKE_SYSTEM_PROCESSOR AMD64)

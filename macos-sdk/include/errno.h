@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <errno.h>, with macOS's values, for the
+/* What the library's sources use of <errno.h>, with macOS's values, for the
    build without an SDK: errno is the calling thread's, through __error. */
 #ifndef MACHINE_ID_MACOS_ERRNO_H
 #define MACHINE_ID_MACOS_ERRNO_H

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources and the Node.js add-on use of <pthread.h>, with
+/* What the library's sources and the Node.js add-on use of <pthread.h>, with
    macOS's 64-bit layouts and values, for the build without an SDK. */
 #ifndef MACHINE_ID_MACOS_PTHREAD_H
 #define MACHINE_ID_MACOS_PTHREAD_H

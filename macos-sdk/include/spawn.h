@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <spawn.h>, with macOS's values, for the
+/* What the library's sources use of <spawn.h>, with macOS's values, for the
    build without an SDK: both object types are pointers there. */
 #ifndef MACHINE_ID_MACOS_SPAWN_H
 #define MACHINE_ID_MACOS_SPAWN_H

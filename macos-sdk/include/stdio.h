@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <stdio.h>, for the build without an SDK:
+/* What the library's sources use of <stdio.h>, for the build without an SDK:
    macOS's standard streams are variables holding the stream. */
 #ifndef MACHINE_ID_MACOS_STDIO_H
 #define MACHINE_ID_MACOS_STDIO_H

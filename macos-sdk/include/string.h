@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <string.h>, for the build without an SDK. */
+/* What the library's sources use of <string.h>, for the build without an SDK. */
 #ifndef MACHINE_ID_MACOS_STRING_H
 #define MACHINE_ID_MACOS_STRING_H
 

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <time.h>, with macOS's values, for the
+/* What the library's sources use of <time.h>, with macOS's values, for the
    build without an SDK. */
 #ifndef MACHINE_ID_MACOS_TIME_H
 #define MACHINE_ID_MACOS_TIME_H

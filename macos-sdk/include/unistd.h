@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <unistd.h>, for the build without an SDK. */
+/* What the library's sources use of <unistd.h>, for the build without an SDK. */
 #ifndef MACHINE_ID_MACOS_UNISTD_H
 #define MACHINE_ID_MACOS_UNISTD_H
 

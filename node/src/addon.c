@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* The package's add-on: each call goes to the caller's library as it is,
+/* The package's add-on: each call goes to the library as it is,
    with the key the application gives, which stays in no memory of ours
    past the call. Node-API alone, so that one build serves every Node from
    18 on and Electron. */

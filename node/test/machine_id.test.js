@@ -9,7 +9,7 @@
 //   MACHINE_ID_NODE_PROBE       the tests' probe, which never ends when named hang
 //   MACHINE_ID_NODE_SCRATCH     a folder for the test's copies, emptied first
 //   MACHINE_ID_NODE_OTHER       optional: "key|helper of that key|helper of the tree's key",
-//                               the keyed stand-ins that answer their own key alone
+//                               the keyed fakes that answer their own key alone
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
    An integrator's program: reads the identifier from the helper named by
-   its one argument (a full path), through the caller's kit, and prints it. */
+   its one argument (a full path), through the kit, and prints it. */
 
 #include <stdio.h>
 

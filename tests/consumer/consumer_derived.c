@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    An integrator's program that sends the derived form: the identifier of the
    helper named by its first argument (a full path), derived for the
-   application id of its second, through the caller's kit. */
+   application id of its second, through the kit. */
 
 #include <stdio.h>
 #include <string.h>

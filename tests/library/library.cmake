@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The caller's library in the caller's own process, against the real helpers
+# The library in the caller's own process, against the real helpers
 # and the probe beside the test (where a bare name is looked for): the POSIX
 # suites in a native tree, the Windows checks in the 32-bit Windows tree.
 # Included by host.cmake and windows.cmake, after the probe (the

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   The caller library's Windows half in the caller's own process, as a
+   The library's Windows half in the caller's own process, as a
    self-checking program (the Windows tree has no test framework): the
    probe beside this program under the names that choose its behaviour,
    copied into a scratch folder (argv[1]), a planted program in the working

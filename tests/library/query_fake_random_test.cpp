@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The caller library with a fake random source in place of the system's:
+// The library with a fake random source in place of the system's:
 // a failing source starts nothing; a working one's draw is what is sent.
 
 #include <gtest/gtest.h>

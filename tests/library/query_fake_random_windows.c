@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   The caller library's Windows half with a random source of this program's
+   The library's Windows half with a random source of this program's
    own in place of the system's, so that the pipe's name is known ahead: a
    pipe of that name made first by someone else is not the call's. The probe
    is the one beside this program. Prints each failed check; exits 1 if any

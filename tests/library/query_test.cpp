@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The caller library in the caller's own process: the real helpers, a probe
+// The library in the caller's own process: the real helpers, a probe
 // that reports how it was started, helpers that fail or misbehave in each
 // way, and callers whose environment is hostile. With --no-pidfd every test
 // runs again with no pidfd at all (pidfd_open and clone's CLONE_PIDFD

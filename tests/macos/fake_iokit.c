@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "standin_library.h"
+#include "shim_library.h"
 
 enum {
   root_entry = 0x1a03,
@@ -69,13 +69,13 @@ static int32_t fake_object_release(uint32_t object) {
   return 0;
 }
 
-static const struct standin_symbol symbols[] = {
+static const struct shim_symbol symbols[] = {
     {"_IOObjectRelease", (void*)fake_object_release},
     {"_IORegistryEntryFromPath", (void*)fake_entry_from_path},
     {"_IORegistryEntryGetProperty", (void*)fake_get_property},
     {"_kIOMasterPortDefault", (void*)&master_port_default},
 };
 
-const struct standin_library standin_iokit = {
+const struct shim_library shim_iokit = {
     "/System/Library/Frameworks/IOKit.framework/Versions/A/IOKit", symbols,
     sizeof symbols / sizeof symbols[0]};

@@ -2,7 +2,7 @@
    Runs a macOS program on Linux, for the tests: picks the slice of the
    architecture it was built for (as the system's loader does), maps its
    segments, applies its rebase and bind opcodes, binds each import two-level
-   to the stand-in for the library the import names (and refuses any other),
+   to the shim for the library the import names (and refuses any other),
    and enters the program at its LC_UNIXTHREAD entry, with a stack laid out
    as the kernel lays it out, or at its LC_MAIN entry, called as dyld calls
    main. Lazy pointers are left pointing into the program's own
@@ -33,7 +33,7 @@
 #include <unistd.h>
 
 #include "runner_arch.h"
-#include "standin_library.h"
+#include "shim_library.h"
 
 enum {
   fat_magic = 0xcafebabe,
@@ -54,8 +54,8 @@ enum {
   stack_size = 1 << 20,
 };
 
-static const struct standin_library* const standins[] = {&standin_libsystem, &standin_libobjc,
-                                                         &standin_foundation, &standin_iokit};
+static const struct shim_library* const shims[] = {&shim_libsystem, &shim_libobjc, &shim_foundation,
+                                                   &shim_iokit};
 
 struct segment {
   uint64_t vmaddr, vmsize, fileoff, filesize;
@@ -70,7 +70,7 @@ struct image {
   size_t size;
   struct segment segments[max_segments];
   uint32_t segment_count;
-  const struct standin_library* dylibs[max_dylibs]; /* by ordinal - 1 */
+  const struct shim_library* dylibs[max_dylibs]; /* by ordinal - 1 */
   const char* dylib_names[max_dylibs];
   uint32_t dylib_count;
   uint32_t rebase_off, rebase_size, bind_off, bind_size, weak_off, weak_size, lazy_off, lazy_size;
@@ -121,9 +121,9 @@ static void find_slice(const uint8_t* file, size_t size, struct image* image) {
   image->size = size;
 }
 
-static const struct standin_library* standin_for(const char* install_name) {
-  for (size_t i = 0; i < sizeof standins / sizeof standins[0]; ++i) {
-    if (strcmp(standins[i]->install_name, install_name) == 0) return standins[i];
+static const struct shim_library* shim_for(const char* install_name) {
+  for (size_t i = 0; i < sizeof shims / sizeof shims[0]; ++i) {
+    if (strcmp(shims[i]->install_name, install_name) == 0) return shims[i];
   }
   return NULL;
 }
@@ -161,7 +161,7 @@ static void read_commands(struct image* im) {
           fail("library name without an end", NULL);
         }
         im->dylib_names[im->dylib_count] = name;
-        im->dylibs[im->dylib_count++] = standin_for(name);
+        im->dylibs[im->dylib_count++] = shim_for(name);
         break;
       }
       case lc_dyld_info:
@@ -329,16 +329,16 @@ static void* resolve(const struct image* im, int64_t ordinal, const char* symbol
   if (ordinal <= 0 || (uint64_t)ordinal > im->dylib_count) {
     fail("not bound two-level to a library", symbol);
   }
-  const struct standin_library* library = im->dylibs[ordinal - 1];
+  const struct shim_library* library = im->dylibs[ordinal - 1];
   if (library == NULL) {
-    fprintf(stderr, "macho-runner: %s is bound to %s, which has no stand-in here\n", symbol,
+    fprintf(stderr, "macho-runner: %s is bound to %s, which has no shim here\n", symbol,
             im->dylib_names[ordinal - 1]);
     exit(127);
   }
   for (size_t i = 0; i < library->count; ++i) {
     if (strcmp(library->symbols[i].name, symbol) == 0) return library->symbols[i].address;
   }
-  fprintf(stderr, "macho-runner: %s is bound to %s, whose stand-in has no such symbol\n", symbol,
+  fprintf(stderr, "macho-runner: %s is bound to %s, whose shim has no such symbol\n", symbol,
           library->install_name);
   exit(127);
 }

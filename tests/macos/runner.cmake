@@ -15,7 +15,7 @@ function(add_macho_runner target gnustep_base objc_runtime)
   endif()
   set(here "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
   add_executable(${target}
-    "${here}/macho_runner.c" "${here}/standin_libsystem.c" "${here}/standin_libobjc.c"
+    "${here}/macho_runner.c" "${here}/shim_libsystem.c" "${here}/shim_libobjc.c"
     "${here}/fake_iokit.c"
     "${here}/entry_${arch}.c" "${here}/trampolines_${arch}.S")
   set_target_properties(${target} PROPERTIES C_STANDARD 11 C_EXTENSIONS OFF)

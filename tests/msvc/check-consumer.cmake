@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # lld-link with no mingw library: the system DLLs' and the C runtime's
 # import libraries are made by llvm-dlltool from tests/msvc/lib's .def files,
 # and what the libraries' /GS and /guard:cf code needs of the C runtime's
-# static part is crt_static.lib, of the stand-ins beside this file.
+# static part is crt_static.lib, of the stubs beside this file.
 #   -DMODE=clang          clang for *-windows-msvc, -fms-compatibility, by hand
 #   -DMODE=clang-cl       clang-cl with -DCONVENTION=/Gd, /Gz or /Gr, by hand
 #   -DMODE=cmake-package  find_package with -DTOOLCHAIN=the clang-msvc toolchain
@@ -23,17 +23,17 @@ include("${SOURCE_DIR}/tests/scripts/kit-steps.cmake")
 installed_kit(kit)
 
 # The import libraries; a 64-bit one's names have no stdcall "@bytes".
-set(standin "${WORK_DIR}/standin")
-file(MAKE_DIRECTORY "${standin}")
+set(stubs "${WORK_DIR}/stubs")
+file(MAKE_DIRECTORY "${stubs}")
 if(ARCH STREQUAL "x86")
   set(machine i386)
   set(triple i686-pc-windows-msvc)
-  set(standin_defines -D_X86_=1)
+  set(mingw_defines -D_X86_=1)
   set(cl_arch /arch:SSE2)  # Visual Studio's default for x86, without which clang ignores /Gr
 else()
   set(machine i386:x86-64)
   set(triple x86_64-pc-windows-msvc)
-  set(standin_defines "")
+  set(mingw_defines "")
   set(cl_arch "")
 endif()
 foreach(def kernel32 bcrypt vcruntime140 ucrtbase ntdll-${ARCH})
@@ -42,18 +42,18 @@ foreach(def kernel32 bcrypt vcruntime140 ucrtbase ntdll-${ARCH})
   if(ARCH STREQUAL "x64")
     string(REGEX REPLACE "@[0-9]+" "" text "${text}")
   endif()
-  file(WRITE "${standin}/${name}.def" "${text}")
-  run("making ${name}.lib" "${LLVM_DIR}/llvm-dlltool" -k -m ${machine} -d "${standin}/${name}.def"
-      -l "${standin}/${name}.lib")
+  file(WRITE "${stubs}/${name}.def" "${text}")
+  run("making ${name}.lib" "${LLVM_DIR}/llvm-dlltool" -k -m ${machine} -d "${stubs}/${name}.def"
+      -l "${stubs}/${name}.lib")
 endforeach()
 set(crt_static_objects "")
-foreach(source crt_static_standin.c cfg_standin_${ARCH}.c)
+foreach(source crt_static_stub.c cfg_stub_${ARCH}.c)
   run("compiling ${source}" "${LLVM_DIR}/clang" --target=${triple} -std=c11 -O2 -Wall -Werror
       -fno-stack-protector  # what guarded code calls, unguarded itself
-      -c "${msvc_dir}/${source}" -o "${standin}/${source}.obj")
-  list(APPEND crt_static_objects "${standin}/${source}.obj")
+      -c "${msvc_dir}/${source}" -o "${stubs}/${source}.obj")
+  list(APPEND crt_static_objects "${stubs}/${source}.obj")
 endforeach()
-run("archiving crt_static.lib" "${LLVM_DIR}/llvm-lib" /nologo "/out:${standin}/crt_static.lib"
+run("archiving crt_static.lib" "${LLVM_DIR}/llvm-lib" /nologo "/out:${stubs}/crt_static.lib"
     ${crt_static_objects})
 
 # The kit's libraries a Visual Studio project names, and what the program
@@ -75,7 +75,7 @@ set(consumer "${build}/consumer-msvc.exe")
 if(MODE STREQUAL "cmake-package")
   run("configuring the consumer" "${CMAKE_COMMAND}" -S "${msvc_dir}/package" -B "${build}"
       -G "${GENERATOR}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" -DCMAKE_BUILD_TYPE=Release
-      "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query" "-DMSVC_STANDIN_LIBS=${standin}"
+      "-Dmachine_id_query_DIR=${kit}/lib/cmake/machine_id_query" "-DMSVC_STUB_LIBS=${stubs}"
       -DLINK=${LINK} -DKIT_MAJOR=${KIT_MAJOR}
       -DCMAKE_C_STANDARD_LIBRARIES= -DCMAKE_CXX_STANDARD_LIBRARIES=)
   run("building the consumer" "${CMAKE_COMMAND}" --build "${build}" --verbose)
@@ -100,7 +100,7 @@ else()
         set(language -std=c++20 -fno-exceptions -fno-rtti)
       endif()
       run("compiling ${source}" "${compiler}" --target=${triple} -fms-compatibility ${language}
-          -fgnuc-version=4.2.1 ${standin_defines} -isystem "${MINGW_INCLUDE}" "-I${includes}"
+          -fgnuc-version=4.2.1 ${mingw_defines} -isystem "${MINGW_INCLUDE}" "-I${includes}"
           -Wall -Werror -c "${msvc_dir}/${source}" -o "${build}/${source}.obj")
     endforeach()
   elseif(MODE STREQUAL "clang-cl")
@@ -130,7 +130,7 @@ else()
       endif()
       # /GS, Visual Studio's default: its cookie is crt_static.lib's.
       run("compiling ${source} with ${CONVENTION}" "${LLVM_DIR}/clang-cl" --target=${triple}
-          /nologo ${CONVENTION} ${cl_arch} /GS /O2 ${language} /clang:-fgnuc-version=4.2.1 ${standin_defines}
+          /nologo ${CONVENTION} ${cl_arch} /GS /O2 ${language} /clang:-fgnuc-version=4.2.1 ${mingw_defines}
           /imsvc "${MINGW_INCLUDE}" "/I${includes}" /W3 /WX /c "/Fo${build}/${source}.obj"
           -- "${msvc_dir}/${source}")  # after --: a path of /... is no option
     endforeach()
@@ -145,7 +145,7 @@ else()
   endif()
   run("linking the consumer" "${LLVM_DIR}/lld-link" /nologo /nodefaultlib /subsystem:console
       /entry:consumer_start ${safe_seh} "/out:${consumer}" "${build}/consumer_msvc.c.obj"
-      "${build}/consumer_msvc.cpp.obj" "/libpath:${kit}/lib" "/libpath:${standin}"
+      "${build}/consumer_msvc.cpp.obj" "/libpath:${kit}/lib" "/libpath:${stubs}"
       ${kit_libraries} vcruntime140.lib ucrtbase.lib ntdll.lib crt_static.lib)
 endif()
 

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT
    An integrator's program in Visual Studio's ABI, started with no C runtime
    start-up of its own (there is none to link here): writes, a line each,
-   the identifier of cpu-fingerprint.exe beside it, read through the caller's
+   the identifier of cpu-fingerprint.exe beside it, read through the
    library with a pair of its own (the formula's header), and the identifier
    consumer_msvc.cpp derives. On a failure, the status's text on stderr and
    the status as exit code. */

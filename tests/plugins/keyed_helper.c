@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   A stand-in helper that answers one key alone: started with a challenge
+   A fake helper that answers one key alone: started with a challenge
    and the response its key gives, it writes "identifier of KEY_NAME";
    started with any other pair, nothing (a refusal, status 0 as the real
    helpers). KEY_NAME and the key's header are the build's. */

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
    A plug-in as an integrator writes one: its own entry point, which asks the
-   caller's library for the helper beside the plug-in. Built linking the
+   library for the helper beside the plug-in. Built linking the
    static kit (with the tree's key or another) or the shared library.
    PLUGIN_EXPORT, set by the build, exports the entry point alone. */
 

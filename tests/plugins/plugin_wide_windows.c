@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
    A plug-in whose author holds names in UTF-16, as Windows does: its entry
-   point asks the caller's library for the helper beside the plug-in by the
+   point asks the library for the helper beside the plug-in by the
    wide form. Built linking the static kit. */
 
 #define WIN32_LEAN_AND_MEAN

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The caller's libraries in a host that is not one C program of ours: a host
+# The libraries in a host that is not one C program of ours: a host
 # that loads plug-ins from folders of their own (dlopen; LoadLibraryW), each
 # of which finds the helper beside itself; two plug-ins of two keys in one
 # process; and what each shared library and plug-in exports. Included by
@@ -160,7 +160,7 @@ if(WIN32)
     FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
 endif()
 
-# Stand-in helpers that answer one key alone: the tree's, and the example key.
+# Fake helpers that answer one key alone: the tree's, and the example key.
 add_executable(keyed-helper-tree "${plugin_dir}/keyed_helper.c")
 target_link_libraries(keyed-helper-tree PRIVATE machine_id_caller)
 target_compile_definitions(keyed-helper-tree PRIVATE KEY_NAME="tree")

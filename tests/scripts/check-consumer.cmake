@@ -2,7 +2,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # An integrator's program (tests/consumer/consumer.c) built the way build
-# systems take the caller's kit, then run against the real helper: it must
+# systems take the kit, then run against the real helper: it must
 # print what machine-id prints.
 #   find-package: the installed kit, moved elsewhere, found by find_package
 #   pkg-config:   the same, compiled with what pkg-config gives

@@ -43,7 +43,7 @@ NEWER_THAN_XP = {
 }
 # Imports that every Windows since XP has: the library's, and what the C
 # runtime's start-up asks of kernel32. One not in either list fails the
-# check, so that a newer function cannot raise the floor unnoticed.
+# check, so that a newer function cannot raise the minimum version unnoticed.
 XP_OR_OLDER = set("""
   AssignProcessToJobObject CloseHandle CreateEventW CreateFileW CreateJobObjectW
   CreateNamedPipeW CreatePipe CreateProcessW GetCurrentProcess GetCurrentThread

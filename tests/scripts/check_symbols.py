@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Every external symbol the caller's libraries define carries the project's
+"""Every external symbol the libraries define carries the project's
 prefix (after the platform's decoration: i386 Windows and Mach-O prefix C
 names with an underscore), so that no name of a calling program can replace
 one of the library's, or clash with it. Read from the archives' objects

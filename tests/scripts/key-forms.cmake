@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # A key is read one way however it is given: untyped -D (as the README shows
 # it), typed -D, a preset's cache variables, a parent project's variables.
-# The tree given it holds it in its caller's key header and typed in its
+# The tree given it holds it in its key header and typed in its
 # cache; a cross tree given none takes it; a cross tree given the same -D
 # compares equal with it. An old cache's untyped entries are read too, and
 # the host tree named by the old -DHOST_BUILD_DIR.

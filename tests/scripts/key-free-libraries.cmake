@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 
-# The caller's libraries hold no key: two clean trees configured with two
-# different keys give the same bytes for every static and shared library of
-# the caller's (and for Visual Studio's, in a Windows tree), which a program
+# The libraries hold no key: two clean trees configured with two
+# different keys give the same bytes for every static and shared library
+# (and Visual Studio's, in a Windows tree), which a program
 # then gives a key at run time. Built as what is shipped (Release), whose
 # libraries name no tree's folder.
 #   -DSOURCE_DIR= -DWORK_DIR= -DKEY= [-DTOOLCHAIN=]

@@ -15,7 +15,7 @@ endfunction()
 # The kit as cpack packs it, installed and then moved, into out: nothing in
 # it may name the folder it was installed to.
 function(installed_kit out)
-  run("installing the caller's kit" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+  run("installing the kit" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
       --prefix "${WORK_DIR}/installed" --component caller-kit)
   file(MAKE_DIRECTORY "${WORK_DIR}/moved")
   file(RENAME "${WORK_DIR}/installed" "${WORK_DIR}/moved/kit")

@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # A tree given no key and no host tree makes its own, from the random source:
 # two such trees hold two keys, each in the ranges that keep every challenge
-# from -65536 to 65535 agreed, and the caller's kit holds the tree's. A tree
+# from -65536 to 65535 agreed, and the kit holds the tree's. A tree
 # beside one of them, given none, takes that host tree's key. Made alone
 # many times over, every key keeps the band [-2^16, 2^16) and warns of nothing.
 #   -DSOURCE_DIR= -DWORK_DIR=
@@ -64,7 +64,7 @@ foreach(tree first second)
   file(READ "${WORK_DIR}/${tree}/caller/key/machine_id_key.h" header)
   list(GET key_${tree} 2 second_mask)
   if(NOT header MATCHES "MACHINE_ID_SECOND_MASK ${second_mask}u")
-    string(APPEND problems "\n${tree}: the caller's key header does not hold the tree's key")
+    string(APPEND problems "\n${tree}: the key header does not hold the tree's key")
   endif()
 endforeach()
 if(key_first STREQUAL key_second)

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# The pair the caller's library sends for a challenge, from its machine-id
+# The pair the library sends for a challenge, from its machine-id
 # command, and the same challenge with a response one bit off.
 function(handshake_pair machine_id challenge accepted refused)
   execute_process(COMMAND "${machine_id}" --pair ${challenge}

@@ -1,3 +1,3 @@
 // SPDX-License-Identifier: MIT
-// The floor for any program: built and linked as the tools are, it only starts and exits.
+// The baseline for any program: built and linked as the tools are, it only starts and exits.
 int main() { return 0; }

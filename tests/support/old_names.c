@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   A calling program that defines, for its own use, the names the caller's
+   A calling program that defines, for its own use, the names the
    library once gave its internal functions. It must link, the library must
    call none of them, and its challenges must still be fresh. Started with
    a helper's path; exits 0 when all of that holds. */

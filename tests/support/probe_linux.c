@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   A stand-in helper that reports how it was started: its arguments, the
+   A fake helper that reports how it was started: its arguments, the
    processors it may run on, whether it leads its own process group, the
    signals it ignores and blocks, whether its stdout blocks, and its open
    descriptors (without /proc, their numbers alone). Named "hang" it

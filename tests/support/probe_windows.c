@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   A stand-in helper that reports how it was started: its arguments, the
+   A fake helper that reports how it was started: its arguments, the
    processors its process may run on, whether the handle named by
    PROBE_HANDLE is open in it, and its own file. Named "hang.exe" it never
    ends, "flood.exe" it writes without end, "silent.exe" it writes nothing,

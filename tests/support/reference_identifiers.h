@@ -10,5 +10,5 @@ void pin_to_one_processor();
 // The fingerprint text, computed here from the processor, independently of the tool.
 std::string reference_fingerprint();
 
-// What the stand-in registry reports as this host's platform UUID; empty when none.
+// What the portable layer's registry reports as this host's platform UUID; empty when none.
 std::string reference_platform_uuid();

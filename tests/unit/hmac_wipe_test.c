@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT
    Linux's HMAC (caller/crypto_linux.c) wipes what held the key: with a
-   stand-in Nettle of the test's own that notes the contexts it is given,
+   fake Nettle of the test's own that notes the contexts it is given,
    and explicit_bzero wrapped by the build to note what is wiped, each of
    the three contexts is wiped whole, once per HMAC, and nothing else. */
 
@@ -47,11 +47,11 @@ static void digest(const void* outer, const void* inner, void* state,
 }
 
 static const struct nettle_hash sha256 = {"sha256", 112, 32, 64, NULL, NULL, NULL};
-static const machine_id_nettle_hmac standin = {&sha256, set_key, update, digest};
+static const machine_id_nettle_hmac fake = {&sha256, set_key, update, digest};
 
 const machine_id_nettle_hmac* machine_id_nettle(machine_id_nettle_hmac* room) {
   (void)room;
-  return &standin;
+  return &fake;
 }
 
 /* 1 where exactly contexts were each wiped once, at least a context's size. */

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of CommonCrypto's HMAC interface (in
+/* What the library's sources use of CommonCrypto's HMAC interface (in
    libSystem), with macOS's values, for the build without an SDK. */
 #ifndef MACHINE_ID_MACOS_COMMON_HMAC_H
 #define MACHINE_ID_MACOS_COMMON_HMAC_H

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <mach-o/dyld.h>, for the build without
+/* What the library's sources use of <mach-o/dyld.h>, for the build without
    an SDK. */
 #ifndef MACHINE_ID_MACOS_MACH_O_DYLD_H
 #define MACHINE_ID_MACOS_MACH_O_DYLD_H

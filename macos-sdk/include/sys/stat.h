@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <sys/stat.h>, as macOS defines it on
+/* What the library's sources use of <sys/stat.h>, as macOS defines it on
    both slices (the 64-bit inode layout, LP64), for the build without an
    SDK. */
 #ifndef MACHINE_ID_MACOS_SYS_STAT_H

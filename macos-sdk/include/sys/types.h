@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <sys/types.h>, as macOS defines it on
+/* What the library's sources use of <sys/types.h>, as macOS defines it on
    both slices (LP64), for the build without an SDK. */
 #ifndef MACHINE_ID_MACOS_SYS_TYPES_H
 #define MACHINE_ID_MACOS_SYS_TYPES_H

@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-/* What the caller's sources use of <sys/wait.h>, with macOS's values, for
+/* What the library's sources use of <sys/wait.h>, with macOS's values, for
    the build without an SDK. */
 #ifndef MACHINE_ID_MACOS_SYS_WAIT_H
 #define MACHINE_ID_MACOS_SYS_WAIT_H

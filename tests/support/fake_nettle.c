@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT
-   A stand-in libnettle.so.8 that lacks one of the four names a derivation
+   A fake libnettle.so.8 that lacks one of the four names a derivation
    takes from Nettle (LACKS, set by the build: sha256, set_key, update or
    digest), found first on LD_LIBRARY_PATH: what it has does nothing, and a
    derivation must not call it. */

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The stand-in platform layer used on hosts without I/O Kit and Foundation.
+// The portable platform layer used on hosts without I/O Kit and Foundation.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,15 +11,15 @@
 #include <fstream>
 #include <string>
 
+#include "host_id_sources.h"
 #include "platform.h"
-#include "standin_sources.h"
 
 namespace {
 
 class scratch_dir {
  public:
   scratch_dir() {
-    char pattern[] = "/tmp/standin-test-XXXXXX";
+    char pattern[] = "/tmp/portable-layer-test-XXXXXX";
     path_ = mkdtemp(pattern);
   }
   ~scratch_dir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     none, nullptr}),
     [](const testing::TestParamInfo<source_case>& info) { return std::string(info.param.name); });
 
-TEST(standin_registry, serves_only_the_root_entry_and_counts_its_references) {
+TEST(portable_registry, serves_only_the_root_entry_and_counts_its_references) {
   EXPECT_EQ(io_registry_entry_from_path("IOService:/x"), no_registry_entry);
   EXPECT_EQ(io_registry_entry_from_path("IODeviceTree:/"), no_registry_entry);
   const registry_entry root = io_registry_entry_from_path("IOService:/");
@@ -185,7 +185,7 @@ TEST(standin_registry, serves_only_the_root_entry_and_counts_its_references) {
       << "read after release";
 }
 
-TEST(standin_registry, refuses_a_buffer_too_small_for_the_value_and_its_nul) {
+TEST(portable_registry, refuses_a_buffer_too_small_for_the_value_and_its_nul) {
   const registry_entry root = io_registry_entry_from_path("IOService:/");
   char buffer[property_capacity];
   uint32_t size = property_capacity;
@@ -198,7 +198,7 @@ TEST(standin_registry, refuses_a_buffer_too_small_for_the_value_and_its_nul) {
   io_object_release(root);
 }
 
-TEST(standin_strings, hold_their_own_copy_until_the_pool_ends) {
+TEST(portable_strings, hold_their_own_copy_until_the_pool_ends) {
   const pool_ref pool = autorelease_pool_create();
   ASSERT_NE(pool, nullptr);
   char text[] = "ABC-123";
@@ -210,7 +210,7 @@ TEST(standin_strings, hold_their_own_copy_until_the_pool_ends) {
   EXPECT_EQ(ns_string_utf8(s), nullptr) << "text outlived its pool";
 }
 
-TEST(standin_strings, refuse_bytes_above_127_and_need_a_pool) {
+TEST(portable_strings, refuse_bytes_above_127_and_need_a_pool) {
   EXPECT_EQ(ns_string_with_ascii("ABC"), nullptr) << "no pool in force";
   const pool_ref pool = autorelease_pool_create();
   EXPECT_EQ(ns_string_with_ascii("caf\xC3\xA9"), nullptr);

@@ -13,7 +13,7 @@
 #include <strings.h>
 
 #include "runner_arch.h"
-#include "standin_library.h"
+#include "shim_library.h"
 
 /* macOS's stdout is a variable holding the stream. */
 static FILE* macos_stdoutp;
@@ -29,7 +29,7 @@ static void macos_stack_chk_fail(void) {
   abort();
 }
 
-static const struct standin_symbol symbols[] = {
+static const struct shim_symbol symbols[] = {
     {"___stack_chk_fail", (void*)macos_stack_chk_fail},
     {"___stack_chk_guard", &macos_stack_chk_guard},
     {"___stdoutp", &macos_stdoutp},
@@ -43,5 +43,5 @@ static const struct standin_symbol symbols[] = {
     {"dyld_stub_binder", (void*)macho_stub_binder},
 };
 
-const struct standin_library standin_libsystem = {"/usr/lib/libSystem.B.dylib", symbols,
-                                                  sizeof symbols / sizeof symbols[0]};
+const struct shim_library shim_libsystem = {"/usr/lib/libSystem.B.dylib", symbols,
+                                            sizeof symbols / sizeof symbols[0]};

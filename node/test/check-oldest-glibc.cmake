@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The Linux add-on's C library floor: no symbol it takes from glibc is of a
+# The Linux add-on's oldest C library: no symbol it takes from glibc is of a
 # version past 2.28, the oldest Node's own Linux builds need. Skips, saying
-# why, where the floor's tree was not built.
-#   cmake -DOBJDUMP=... -DADDON=... -P check-floor.cmake
+# why, where the tree for the oldest glibc was not built.
+#   cmake -DOBJDUMP=... -DADDON=... -P check-oldest-glibc.cmake
 if(NOT EXISTS "${ADDON}")
   message("SKIP: no add-on built against Debian 11 at ${ADDON} (node/prerequisites, as root)")
   return()

@@ -5,7 +5,7 @@
    what guarded code calls). With no C runtime start-up here, nothing draws
    a random cookie: it keeps a fixed one, all that a check comparing it
    with the copy a frame saved needs. The /guard:cf half is per
-   architecture: cfg_standin_x86.c, cfg_standin_x64.c. */
+   architecture: cfg_stub_x86.c, cfg_stub_x64.c. */
 
 #include <stdint.h>
 

@@ -6,20 +6,20 @@
    it is loaded. */
 
 #include "runner_arch.h"
-#include "standin_library.h"
+#include "shim_library.h"
 
 /* GCC's runtime, declared from its documented signatures. */
 void* objc_getClass(const char* name);
 void* sel_registerName(const char* name);
 
-static const struct standin_symbol symbols[] = {
+static const struct shim_symbol symbols[] = {
     {"_objc_getClass", (void*)objc_getClass},
     {"_objc_msgSend", (void*)macho_objc_msgsend},
     {"_sel_registerName", (void*)sel_registerName},
 };
 
-const struct standin_library standin_libobjc = {"/usr/lib/libobjc.A.dylib", symbols,
-                                                sizeof symbols / sizeof symbols[0]};
+const struct shim_library shim_libobjc = {"/usr/lib/libobjc.A.dylib", symbols,
+                                          sizeof symbols / sizeof symbols[0]};
 
-const struct standin_library standin_foundation = {
+const struct shim_library shim_foundation = {
     "/System/Library/Frameworks/Foundation.framework/Versions/C/Foundation", NULL, 0};
