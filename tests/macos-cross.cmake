@@ -55,7 +55,6 @@ add_test(NAME macho.library-structure
 
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
-string(REPLACE ";" "," slices "${MACOS_SLICES}")
 add_test(NAME symbols.library COMMAND ${machine_id_symbols_check} --decoration=_
   "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
   "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a")
@@ -68,10 +67,9 @@ foreach(library machine_id_query machine_id_derived)
     get_target_property(names ${library}_shared_universal MACHINE_ID_EXPORTS)
     get_target_property(dylib ${library}_shared_universal MACHINE_ID_FILE)
     get_filename_component(dylib_name "${dylib}" NAME)
-    list(JOIN names "," names)
-    machine_id_script_test(exports.${library}_shared scripts/check-exports.cmake
-      -DFORMAT=macho "-DTOOL=${MACOS_OBJDUMP}" "-DFILE=${dylib}" "-DEXPECTED=${names}"
-      "-DARCHS=${slices}" "-DINSTALL_NAME=@rpath/${dylib_name}")
+    list(TRANSFORM MACOS_SLICES PREPEND "--arch=" OUTPUT_VARIABLE slices)
+    add_test(NAME exports.${library}_shared COMMAND ${machine_id_exports_check} ${slices}
+      "--install-name=@rpath/${dylib_name}" "${dylib}" ${names})
   endif()
 endforeach()
 

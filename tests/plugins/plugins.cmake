@@ -45,60 +45,53 @@ function(machine_id_test_plugin name library)
 endfunction()
 machine_id_test_plugin(plugin-static machine_id_query)
 
-# What each file exports: the shared libraries their API exactly, a
+# What each file exports (scripts/check_exports.py, its names as the
+# target's MACHINE_ID_EXPORTS): the shared libraries their API exactly, a
 # plug-in that links the static kit its own entry point and no name of the
 # library's.
-if(WIN32)
-  # LLVM's reader, whose listing of an export table is the same in every
-  # version, where binutils' objdump changed its layout (Debian 13).
-  include("${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake")
-  get_property(llvm_dir GLOBAL PROPERTY MACHINE_ID_LLVM_TOOLS_DIR)
-  set(export_format pe)
-  set(export_tool "${llvm_dir}/llvm-readobj")
-else()
-  set(export_format elf)
-  set(export_tool "${CMAKE_NM}")
-endif()
-set(export_checks "plugin-static=plugin_query_beside")
+set_target_properties(plugin-static PROPERTIES MACHINE_ID_EXPORTS plugin_query_beside)
+set(export_targets plugin-static)
 if(TARGET machine_id_query_shared)
+  list(APPEND export_targets machine_id_query_shared machine_id_derived_shared)
   get_target_property(query_names machine_id_query_shared MACHINE_ID_EXPORTS)
   get_target_property(derived_names machine_id_derived_shared MACHINE_ID_EXPORTS)
   list(JOIN query_names "," query_names)
   list(JOIN derived_names "," derived_names)
-  list(APPEND export_checks "machine_id_query_shared=${query_names}"
-    "machine_id_derived_shared=${derived_names}")
   # Those lists are the headers' functions.
   machine_id_script_test(exports.header-functions scripts/check-header-exports.cmake
     "-DHEADERS=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h,${PROJECT_SOURCE_DIR}/caller/machine_id_derived.h"
     "-DEXPORTS=${query_names}|${derived_names}" "-DWINDOWS=${WIN32}")
 endif()
-foreach(check IN LISTS export_checks)
-  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${check}")
-  set(file_target "${CMAKE_MATCH_1}")
-  set(names "${CMAKE_MATCH_2}")
+foreach(file_target IN LISTS export_targets)
+  get_target_property(names ${file_target} MACHINE_ID_EXPORTS)
   set(soname "")
   if(file_target MATCHES "_shared$" AND NOT WIN32)
-    set(soname "-DSONAME=$<TARGET_SONAME_FILE_NAME:${file_target}>")
+    set(soname --soname $<TARGET_SONAME_FILE_NAME:${file_target}>)
   endif()
-  machine_id_script_test(exports.${file_target} scripts/check-exports.cmake
-    -DFORMAT=${export_format} "-DTOOL=${export_tool}" "-DREADELF=${READELF_PROGRAM}"
-    "-DFILE=$<TARGET_FILE:${file_target}>" "-DEXPECTED=${names}" ${soname})
+  add_test(NAME exports.${file_target}
+    COMMAND ${machine_id_exports_check} ${soname} $<TARGET_FILE:${file_target}> ${names})
 endforeach()
 
 # The export check on a library that exports machine_id_fixture_a,
-# machine_id_fixture_b and helper_x: those three pass; one more of the
-# prefix, one without it, or one lacking fail.
+# machine_id_fixture_b and helper_x under its SONAME: those three pass; one
+# more of the prefix, one without it, one lacking or another SONAME fail. A
+# case: the check's arguments after the file, then what it must say.
 if(NOT WIN32)
   add_library(exports-fixture SHARED plugins/exports_fixture.c)
-  set(fixture_exports "-DFORMAT=elf" "-DTOOL=${CMAKE_NM}" "-DFILE=$<TARGET_FILE:exports-fixture>")
-  machine_id_script_test(exports.fixture scripts/check-exports.cmake ${fixture_exports}
-    -DEXPECTED=machine_id_fixture_a,machine_id_fixture_b,helper_x)
-  foreach(case "prefixed-extra|machine_id_fixture_a,helper_x|besides: machine_id_fixture_b;"
-                "unprefixed-extra|machine_id_fixture_a,machine_id_fixture_b|besides: helper_x;"
-                "lacking|machine_id_fixture_a,machine_id_fixture_b,machine_id_fixture_c,helper_x|lacks: machine_id_fixture_c")
-    machine_id_row("${case}" name expected expect)
-    machine_id_script_fails(exports.fixture.${name} scripts/check-exports.cmake ${fixture_exports}
-      "-DEXPECTED=${expected}" EXPECT "${expect}")
+  set(fixture_names machine_id_fixture_a machine_id_fixture_b helper_x)
+  add_test(NAME exports.fixture COMMAND ${machine_id_exports_check}
+    --soname $<TARGET_SONAME_FILE_NAME:exports-fixture> $<TARGET_FILE:exports-fixture> ${fixture_names})
+  set(exports_prefixed-extra machine_id_fixture_a helper_x "besides: machine_id_fixture_b;")
+  set(exports_unprefixed-extra machine_id_fixture_a machine_id_fixture_b "besides: helper_x;")
+  set(exports_lacking ${fixture_names} machine_id_fixture_c "lacks: machine_id_fixture_c")
+  set(exports_other-soname --soname libother.so ${fixture_names} "has not the SONAME libother.so")
+  foreach(case prefixed-extra unprefixed-extra lacking other-soname)
+    set(arguments ${exports_${case}})
+    list(POP_BACK arguments expect)
+    add_test(NAME exports.fixture.${case}
+      COMMAND ${machine_id_exports_check} $<TARGET_FILE:exports-fixture> ${arguments})
+    set_tests_properties(exports.fixture.${case} PROPERTIES
+      PASS_REGULAR_EXPRESSION "does not export exactly[^\n]*:\n.*${expect}")
   endforeach()
 endif()
 

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""A PE file's headers and import tables, read from its bytes, for the
-Windows programs' checks (check_pe.py); and the header check that every
+"""A PE file's headers, import and export tables, read from its bytes, for
+the Windows programs' and libraries' checks (check_pe.py, check_exports.py); and the header check that every
 Windows program of the project passes."""
 import struct
 
@@ -9,7 +9,7 @@ import archive
 MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
 CONSOLE = 3
 DYNAMIC_BASE, NX_COMPAT = 0x40, 0x100
-SECURITY, BASE_RELOCATION, IMPORT = 4, 5, 1
+EXPORT, IMPORT, SECURITY, BASE_RELOCATION = 0, 1, 4, 5
 
 
 class Pe:
@@ -89,6 +89,17 @@ class Pe:
                     found.append((dll, self.string((entry & 0x7FFFFFFF) + 2)))
                 thunk += width
             at += 20
+
+    def exports(self):
+        """The names its export table gives (not those exported by ordinal alone)."""
+        address, size = self.directory(EXPORT)
+        if not size:
+            return []
+        at = self.offset(address)
+        count, = struct.unpack_from("<I", self.data, at + 24)
+        names_at, = struct.unpack_from("<I", self.data, at + 32)
+        return [self.string(struct.unpack_from("<I", self.data, self.offset(names_at) + 4 * i)[0])
+                for i in range(count)]
 
 
 # Where each header field that fixtures change lies in the optional header,
