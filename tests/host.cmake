@@ -69,26 +69,25 @@ set_tests_properties(build.helpers-beside-key PROPERTIES LABELS slow)
 add_executable(do-nothing support/do_nothing.cpp)
 target_link_libraries(do-nothing PRIVATE machine_id_tool_options machine_id_tool_link_options)
 
-# A pair as the caller's library sends it, and the same one bit off.
-set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
+# A pair as the caller's library sends it for this challenge, and the same
+# one bit off.
+set(tool_challenge 77)
+set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=${tool_challenge})
 
 # No work on refusal; nothing opened or read but the identifier's sources.
 # A property of the programs as shipped: the sanitizers' own start-up differs.
 if(NOT MACHINE_ID_SANITIZE)
   find_program(STRACE_PROGRAM strace REQUIRED)
+  set(syscalls_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_syscalls.py")
+  # The sources of each helper's identifier (scripts/check_syscalls.py).
+  set(may_open_platform-uuid /etc/machine-id /var/lib/dbus/machine-id /sys/class/dmi/id/product_uuid)
   foreach(tool IN LISTS machine_id_tools)
-    set(may_open "")
-    if(tool STREQUAL "platform-uuid")
-      set(may_open "-DMAY_OPEN=/etc/machine-id,/var/lib/dbus/machine-id,/sys/class/dmi/id/product_uuid")
-    endif()
-    machine_id_script_test(syscalls.${tool} scripts/check-syscalls.cmake WORK_DIR syscalls-${tool}
-      "-DSTRACE=${STRACE_PROGRAM}" "-DBASELINE=$<TARGET_FILE:do-nothing>"
-      "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs} ${may_open})
+    add_test(NAME syscalls.${tool} COMMAND ${syscalls_check} tool "${STRACE_PROGRAM}"
+      $<TARGET_FILE:machine-id> ${tool_challenge} $<TARGET_FILE:do-nothing> $<TARGET_FILE:${tool}> ${may_open_${tool}})
     set_tests_properties(syscalls.${tool} PROPERTIES LABELS trace)
   endforeach()
-  machine_id_script_test(syscalls.machine-id scripts/check-query-syscalls.cmake WORK_DIR syscalls-machine-id
-    "-DSTRACE=${STRACE_PROGRAM}" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
-    "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>")
+  add_test(NAME syscalls.machine-id COMMAND ${syscalls_check} query "${STRACE_PROGRAM}"
+    $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint> $<TARGET_FILE:probe-helper>)
   set_tests_properties(syscalls.machine-id PROPERTIES LABELS trace)
 endif()
 
