@@ -37,7 +37,7 @@ set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
 set(pe_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py")
-set(pe_helper_check helper "${CMAKE_RC_COMPILER}" "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
+set(pe_helper_check helper "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
 set(pe_caller_check caller i386)
 add_test(NAME pe.cpu-fingerprint COMMAND ${pe_check} ${pe_helper_check} ${exe})
 
