@@ -342,8 +342,8 @@ machine_id_script_test(machine-id.native scripts/check-machine-id.cmake WORK_DIR
   "-DVERSION=${PROJECT_VERSION}")
 
 # machine-id --help's exit statuses agree with the header that defines them.
-machine_id_script_test(machine-id.help-statuses scripts/check-help-statuses.cmake
-  "-DCOMMAND=$<TARGET_FILE:machine-id>" "-DHEADER=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h")
+machine_id_python_test(machine-id.help-statuses scripts/check_help_statuses.py
+  "${PROJECT_SOURCE_DIR}/caller/machine_id_query.h" $<TARGET_FILE:machine-id>)
 
 # The Mach-O runner, through which the macOS build's tests run its x86-64
 # slice: GNUstep Base stands in for Foundation, GCC's runtime for libobjc.

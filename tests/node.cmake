@@ -15,8 +15,8 @@ endfunction()
 set(node_tests "${PROJECT_SOURCE_DIR}/node/test")
 if(NOT (WIN32 OR MACHINE_ID_MACOS_UNIVERSAL OR MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE))
   # The sources' check, once, in the host tree.
-  add_test(NAME node.statuses COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    -P "${node_tests}/check-statuses.cmake")
+  add_test(NAME node.statuses COMMAND ${machine_id_python} "${node_tests}/check_statuses.py"
+    "${PROJECT_SOURCE_DIR}")
   set_tests_properties(node.statuses PROPERTIES LABELS node)
 endif()
 if(TARGET machine_id_node_universal)
