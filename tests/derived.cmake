@@ -13,11 +13,10 @@
 # (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# machine-id --app against Python's hmac over what machine-id printed raw.
-function(add_derived_check name command helper)
-  machine_id_script_test(derived.${name} scripts/check-derived.cmake
-    "-DCOMMAND=${command}" "-DHELPER=${helper}" "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN})
-endfunction()
+# machine-id --app against Python's hmac over what machine-id printed raw
+# (scripts/check_derived.py: its options, the helper, then machine-id's
+# command).
+set(derived_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_derived.py")
 
 # The vectors through this system's crypto, and the library's own wipe from
 # the same crypto file; on a Mac, through CCHmac: the rest needs what macOS
@@ -69,9 +68,9 @@ elseif(WIN32)
     set(x86_tree "${MACHINE_ID_X86_BUILD_DIR}")
     set(wine_name wine64)
   endif()
-  add_derived_check(cpu-fingerprint.${wine_name}
-    "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
+  add_test(NAME derived.cpu-fingerprint.${wine_name} COMMAND ${derived_check} --windows-paths
+    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:machine-id>)
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
   add_executable(derived-check library/derived_check_windows.c support/self_check.c)
   target_include_directories(derived-check PRIVATE support)
@@ -84,8 +83,8 @@ elseif(WIN32)
   set_tests_properties(derived.hmac-vectors derived.entry-points derived.cpu-fingerprint.${wine_name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    add_derived_kit_test(
-      "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    machine_id_list_setting(emulator EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    add_derived_kit_test("-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" ${emulator}
       -DSUFFIX=.exe -DWINDOWS_PATHS=ON
       "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
@@ -118,7 +117,8 @@ else()
   add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
 
   foreach(helper cpu-fingerprint platform-uuid)
-    add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
+    add_test(NAME derived.${helper}.native COMMAND ${derived_check} $<TARGET_FILE:${helper}>
+      $<TARGET_FILE:machine-id>)
   endforeach()
   # What machine-id loads, with and without --app, as the loader tells it.
   machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
@@ -143,10 +143,9 @@ else()
         SUFFIX ".so.8" NO_SONAME ON)
       list(APPEND standins "$<TARGET_FILE_DIR:standin-nettle-${lacks}>")
     endforeach()
-    list(JOIN standins "," standins)
+    machine_id_list_setting(standins STANDINS ${standins})
     machine_id_script_test(derived.incomplete-nettle scripts/check-incomplete-nettle.cmake
-      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-      "-DSTANDINS=${standins}")
+      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>" ${standins})
   endif()
 
   add_executable(derived-test library/derived_test.cpp)

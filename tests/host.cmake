@@ -199,9 +199,9 @@ machine_id_script_test(docs.markdown scripts/check-docs.cmake WORK_DIR markdown 
   ${debian_python})
 machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markdown-kit NEEDS kit
   -DMODE=kit ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
+machine_id_list_setting(reference REFERENCE $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint>)
 machine_id_script_test(docs.kit-commands scripts/check-docs.cmake WORK_DIR kit-commands
-  NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
-  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
+  NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}" ${reference})
 add_test(NAME docs.markdown-faults COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
 set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION
@@ -214,9 +214,12 @@ set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_RE
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(scripts.test-reports-failures scripts/check-test-script.cmake WORK_DIR test-script
     "-DNODE_DEPS=${MACHINE_ID_NODE_DEPS}")
+  machine_id_list_setting(run_needs NEEDS build/host/machine-id/machine-id
+    build/windows-x86/machine-id/machine-id.exe build/windows-x64/machine-id/machine-id.exe
+    build/macos-universal/platform-uuid/bin/platform-uuid build/host/tests/macho-runner
+    build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated)
   machine_id_script_test(scripts.run-calls scripts/check-run-script.cmake
-    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DSECTIONS=6
-    "-DNEEDS=build/host/machine-id/machine-id,build/windows-x86/machine-id/machine-id.exe,build/windows-x64/machine-id/machine-id.exe,build/macos-universal/platform-uuid/bin/platform-uuid,build/host/tests/macho-runner,build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated")
+    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DSECTIONS=6 ${run_needs})
   set_tests_properties(scripts.test-reports-failures scripts.run-calls PROPERTIES
     LABELS "slow;scripts" SKIP_RETURN_CODE 77)
   # The same scripts against recording fakes of what they call: quick.
@@ -228,7 +231,7 @@ endif()
 # build's.
 set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
-  set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
+  machine_id_list_setting(other_trees OTHER_TREES "${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
 machine_id_archive_holds(${helpers_package}.tar.gz ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(${caller_kit_package}.tar.gz
@@ -303,7 +306,7 @@ add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerpri
 set(plugin_helper $<TARGET_FILE:cpu-fingerprint>)
 set(plugin_helper_name cpu-fingerprint)
 set(plugin_decoy $<TARGET_FILE:probe-helper>)
-set(plugin_reference "$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
+set(plugin_reference $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint>)
 include(plugins/plugins.cmake)
 
 # The library's external names are its own.

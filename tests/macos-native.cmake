@@ -11,8 +11,9 @@ include(native.cmake)
 # library: the identifier must be the registry's own, as ioreg reads it.
 find_program(IOREG_PROGRAM ioreg)
 if(IOREG_PROGRAM)
+  machine_id_list_setting(command COMMAND $<TARGET_FILE:machine-id> $<TARGET_FILE:platform-uuid>)
   machine_id_script_test(macos.platform-uuid-is-the-registry-value scripts/check-registry-uuid.cmake
-    "-DIOREG=${IOREG_PROGRAM}" "-DCOMMAND=$<TARGET_FILE:machine-id>,$<TARGET_FILE:platform-uuid>")
+    "-DIOREG=${IOREG_PROGRAM}" ${command})
 endif()
 
 # A pair as the caller's library sends it, and the same one bit off.

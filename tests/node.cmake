@@ -103,10 +103,11 @@ if(WIN32 OR MACHINE_ID_STATIC)
 elseif(NOT MACHINE_ID_NPM_EXECUTABLE)
   machine_id_node_skip(node.pack-contents "no npm to pack the package (scripts/prerequisites)")
 else()
+  machine_id_list_setting(prebuilds PREBUILDS ${MACHINE_ID_NODE_PREBUILD})
   add_test(NAME node.pack-contents COMMAND sh -c [[rm -rf "$2" && cp -r "$1" "$2" && shift 2 && exec "$@"]]
     sh "${MACHINE_ID_NODE_PACKAGE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/node-pack" "${CMAKE_COMMAND}"
     "-DNPM=${MACHINE_ID_NPM_EXECUTABLE}" "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/node-pack"
-    "-DPREBUILDS=${MACHINE_ID_NODE_PREBUILD}" -DDECOYS=ON -P "${node_tests}/check-pack.cmake")
+    ${prebuilds} -DDECOYS=ON -P "${node_tests}/check-pack.cmake")
   set_tests_properties(node.pack-contents PROPERTIES LABELS node)
 endif()
 

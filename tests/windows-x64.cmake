@@ -47,8 +47,7 @@ machine_id_msvc_tests("${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerpri
 set(plugin_helper "${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe")
 set(plugin_helper_name cpu-fingerprint.exe)
 set(plugin_decoy "${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe")
-set(plugin_reference
-  "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+set(plugin_reference ${machine_id_host_reference})
 include(plugins/plugins.cmake)
 
 add_test(NAME pe.machine-id COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
@@ -68,11 +67,12 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 # beside it, and starts it by name.
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
 set(consumer_modes find-package pkg-config subproject)
+machine_id_list_setting(emulator EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+machine_id_list_setting(reference REFERENCE ${machine_id_host_reference})
 machine_id_kit_consumer_tests(MODES ${consumer_modes} SETTINGS
-  "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" ${emulator}
   -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" ${reference}
   "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
   -DSUBPROJECT_HELPER=cpu-fingerprint.exe)
 list(TRANSFORM consumer_modes PREPEND kit.)

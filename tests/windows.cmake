@@ -128,8 +128,7 @@ machine_id_msvc_tests("${exe}" x86 "wine;host-key")
 set(plugin_helper ${exe})
 set(plugin_helper_name cpu-fingerprint.exe)
 set(plugin_decoy $<TARGET_FILE:probe-helper>)
-set(plugin_reference
-  "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+set(plugin_reference ${machine_id_host_reference})
 include(plugins/plugins.cmake)
 
 # The library in a Windows caller's own process.

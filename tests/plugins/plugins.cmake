@@ -8,9 +8,10 @@
 #   plugin_helper: the helper the plug-ins start, as built; plugin_helper_name:
 #   the bare name they give; plugin_decoy: a program put beside the host under
 #   that name, which must not be the one started; plugin_reference: the
-#   command, comma-separated, that prints the helper's identifier.
+#   command (a list) that prints the helper's identifier.
 
 set(plugin_dir "${CMAKE_CURRENT_LIST_DIR}")
+machine_id_list_setting(plugin_reference_setting REFERENCE ${plugin_reference})
 if(WIN32)
   set(plugin_export "__declspec(dllexport)")
   set(plugin_host_platform plugin_host_windows.c)
@@ -53,14 +54,16 @@ set_target_properties(plugin-static PROPERTIES MACHINE_ID_EXPORTS plugin_query_b
 set(export_targets plugin-static)
 if(TARGET machine_id_query_shared)
   list(APPEND export_targets machine_id_query_shared machine_id_derived_shared)
-  get_target_property(query_names machine_id_query_shared MACHINE_ID_EXPORTS)
-  get_target_property(derived_names machine_id_derived_shared MACHINE_ID_EXPORTS)
-  list(JOIN query_names "," query_names)
-  list(JOIN derived_names "," derived_names)
-  # Those lists are the headers' functions.
-  machine_id_script_test(exports.header-functions scripts/check-header-exports.cmake
-    "-DHEADERS=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h,${PROJECT_SOURCE_DIR}/caller/machine_id_derived.h"
-    "-DEXPORTS=${query_names}|${derived_names}" "-DWINDOWS=${WIN32}")
+  # Those lists are the headers' functions (scripts/check_header_exports.py).
+  set(libraries "")
+  foreach(library machine_id_query machine_id_derived)
+    get_target_property(names ${library}_shared MACHINE_ID_EXPORTS)
+    list(APPEND libraries --library "${PROJECT_SOURCE_DIR}/caller/${library}.h" ${names})
+  endforeach()
+  if(WIN32)
+    list(PREPEND libraries --windows)
+  endif()
+  machine_id_python_test(exports.header-functions scripts/check_header_exports.py ${libraries})
 endif()
 foreach(file_target IN LISTS export_targets)
   get_target_property(names ${file_target} MACHINE_ID_EXPORTS)
@@ -132,7 +135,7 @@ foreach(case IN LISTS plugin_cases)
   machine_id_script_test(plugins.${case_name} scripts/check-plugins.cmake
     WORK_DIR plugins-${case_name} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local
     "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}" "-DMODULES=${CMAKE_MATCH_2}"
-    "-DREFERENCE=${plugin_reference}" ${plugin_where})
+    ${plugin_reference_setting} ${plugin_where})
   if(WIN32)
     set_tests_properties(plugins.${case_name} PROPERTIES
       FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
@@ -259,7 +262,7 @@ foreach(case IN LISTS lookup_cases)
     "-DPROGRAM=$<TARGET_FILE:machine-id>" "-DSTATIC_CALLER=$<TARGET_FILE:lookup-caller>"
     "-DHOST=$<TARGET_FILE:plugin-host>" "-DPLUGIN=$<TARGET_FILE:plugin-static>"
     "-DHELPER=${plugin_helper}" "-DHELPER_NAME=${plugin_helper_name}"
-    "-DREFERENCE=${plugin_reference}")
+    ${plugin_reference_setting})
 endforeach()
 
 # A plug-in whose file is removed once it is loaded: its path leads nowhere,
@@ -281,7 +284,7 @@ if(TARGET machine_id_query_shared)
     WORK_DIR plugins-host-exports-library-names "-DHOST=$<TARGET_FILE:plugin-host-exporting>"
     -DMODE=global "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
     "-DMODULES=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference"
-    "-DREFERENCE=${plugin_reference}")
+    ${plugin_reference_setting})
 endif()
 
 # Two plug-ins, each with a key of its own compiled in (the tree's, and

@@ -17,7 +17,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DRUNNER=root|alice  -DEXPECTED=status
 #   -DPROGRAM=machine-id -DSTATIC_CALLER=lookup-caller -DHOST=plugin-host
 #   -DPLUGIN=plug-in module -DHELPER=helper program -DHELPER_NAME=bare name
-#   -DREFERENCE=command,that,prints,the,identifier -DWORK_DIR=
+#   -DREFERENCE=the command (a list) that prints the identifier -DWORK_DIR=
 set(uid_root 0)
 set(uid_alice 65534)
 set(uid_bob 65533)
@@ -133,8 +133,7 @@ set(as "")
 if(RUNNER STREQUAL "alice")
   set(as setpriv --reuid=${uid_alice} --regid=${uid_alice} --clear-groups)
 endif()
-string(REPLACE "," ";" reference "${REFERENCE}")
-execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE failed
+execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE identifier RESULT_VARIABLE failed
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(failed OR identifier STREQUAL "")
   message(FATAL_ERROR "the reference ${REFERENCE} gave nothing (${failed})")

@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DHOST= -DMODE=local|global -DHELPER_NAME=bare name -DDECOY=program -DWORK_DIR=
 #   -DMODULES=module|helper[+file beside...]|expected line^module|...
 #     (expected "status text"; "@reference" in it stands for what REFERENCE prints)
-#   [-DREFERENCE=command,args] [-DEMULATOR=] [-DWINDOWS_PATHS=ON: Wine's Z: paths]
+#   [-DREFERENCE=command (a list)] [-DEMULATOR=] [-DWINDOWS_PATHS=ON: Wine's Z: paths]
 #   [-DRELATIVE=ON: each module named by its path from the working directory]
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -29,8 +29,7 @@ place("${DECOY}" "${WORK_DIR}/host" "${HELPER_NAME}")
 
 set(reference "")
 if(REFERENCE)
-  string(REPLACE "," ";" command "${REFERENCE}")
-  execute_process(COMMAND ${command} OUTPUT_VARIABLE reference RESULT_VARIABLE failed
+  execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE failed
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(failed)
     message(FATAL_ERROR "the reference ${REFERENCE} failed: ${failed}")

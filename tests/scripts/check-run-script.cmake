@@ -5,9 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # it called, then the challenge, the response that machine-id gives for that
 # challenge, and a non-empty identifier, in that order.
 #   -DSOURCE_DIR= -DMACHINE_ID=machine-id of the host tree -DSECTIONS=how many
-#   -DNEEDS=files,the,sections,call (missing: skipped, saying "SKIP: ")
-string(REPLACE "," ";" needs "${NEEDS}")
-foreach(file IN LISTS needs)
+#   -DNEEDS=files the sections call (a list; missing: skipped, saying "SKIP: ")
+foreach(file IN LISTS NEEDS)
   if(NOT EXISTS "${SOURCE_DIR}/${file}")
     message("SKIP: ${file} is not built; scripts/run builds it")
     return()
