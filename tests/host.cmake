@@ -337,12 +337,11 @@ add_executable(machine-id-no-crypto support/failing_crypto.c)
 target_link_libraries(machine-id-no-crypto PRIVATE machine_id_command machine_id_derived machine_id_query)
 
 # The machine-id command, as scripts call it.
-machine_id_script_test(machine-id.native scripts/check-machine-id.cmake WORK_DIR machine-id-native
-  "-DCOMMAND=$<TARGET_FILE:machine-id>"
-  "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>"
-  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>"
-  "-DNO_RANDOM=$<TARGET_FILE:machine-id-no-random>" "-DNO_CRYPTO=$<TARGET_FILE:machine-id-no-crypto>"
-  "-DVERSION=${PROJECT_VERSION}")
+machine_id_python_test(machine-id.native scripts/check_machine_id.py
+  --no-random $<TARGET_FILE:machine-id-no-random> --no-crypto $<TARGET_FILE:machine-id-no-crypto>
+  "${CMAKE_CURRENT_BINARY_DIR}/machine-id-native" $<TARGET_FILE:cpu-fingerprint>
+  $<TARGET_FILE:probe-helper> ${PROJECT_VERSION} ${machine_id_test_key}
+  --reference $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint> --command $<TARGET_FILE:machine-id>)
 
 # machine-id --help's exit statuses agree with the header that defines them.
 machine_id_python_test(machine-id.help-statuses scripts/check_help_statuses.py

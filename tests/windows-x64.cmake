@@ -22,12 +22,12 @@ add_wine_fixture(win64)
 
 # The 64-bit machine-id.exe reads the 32-bit helper's identifier, the one
 # the native build reads, and leaves it (the probe) on processor 0's kind.
-machine_id_script_test(machine-id.wine64 scripts/check-machine-id.cmake WORK_DIR machine-id-wine64
-  "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-  "-DPROBE=${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe" -DEXT=.exe -DWINDOWS_PATHS=ON
-  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-  "-DVERSION=${PROJECT_VERSION}")
+machine_id_python_test(machine-id.wine64 scripts/check_machine_id.py --windows-paths
+  "${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine64"
+  "${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+  "${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe" ${PROJECT_VERSION} ${machine_id_test_key}
+  --reference ${machine_id_host_reference} --command ${CMAKE_CROSSCOMPILING_EMULATOR}
+  $<TARGET_FILE:machine-id>)
 set_tests_properties(machine-id.wine64 PROPERTIES
   FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
