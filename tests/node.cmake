@@ -123,9 +123,8 @@ add_test(NAME node.floor.build COMMAND "${PROJECT_SOURCE_DIR}/node/build-linux-f
   "-DMACHINE_ID_HOST_BUILD_DIR=${CMAKE_BINARY_DIR}")
 set_tests_properties(node.floor.build PROPERTIES FIXTURES_SETUP node-floor
   SKIP_REGULAR_EXPRESSION "SKIP: " LABELS node)
-add_test(NAME node.floor.symbols COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DADDON=${node_floor}/node-package/prebuilds/linux-x64/machine_id.node"
-  -P "${node_tests}/check-floor.cmake")
+add_test(NAME node.floor.symbols COMMAND ${machine_id_python} "${node_tests}/check_floor.py"
+  "${node_floor}/node-package/prebuilds/linux-x64/machine_id.node")
 # A helper that never ends, for the root has no probe of ours.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/node-hang" "#!/bin/sh\nexec sleep 600\n")
 file(CHMOD "${CMAKE_CURRENT_BINARY_DIR}/node-hang" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

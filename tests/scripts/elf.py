@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """An ELF file's type, program headers, dynamic section and symbol names,
 read from its bytes, for the native programs' and libraries' checks
-(check_elf.py, check_exports.py, check_version.py)."""
+(check_elf.py, check_exports.py, check_version.py, node/test/check_floor.py)."""
 import struct
 
 ET_DYN = 3
@@ -12,6 +12,7 @@ DT_FLAGS_1 = 0x6FFFFFFB
 DF_TEXTREL, DF_BIND_NOW = 0x4, 0x8
 DF_1_NOW, DF_1_PIE = 0x1, 0x08000000
 SHT_SYMTAB, SHT_DYNAMIC, SHT_DYNSYM = 2, 6, 11
+SHT_GNU_VERNEED, SHT_GNU_VERSYM = 0x6FFFFFFE, 0x6FFFFFFF
 STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE = 1, 2, 10
 
 
@@ -107,6 +108,35 @@ class Elf:
                                                                      self.data, at)
                 found.append((self._string(strings_at, name), info >> 4, section))
         return found
+
+    def needed_versions(self):
+        """Each symbol version the file needs of the libraries it links
+        (GLIBC_2.14, ...), with the names of the dynamic symbols bound to it."""
+        names = {}  # by the index the symbols' versions give
+        for kind, offset, _, link, _ in self.sections:
+            if kind != SHT_GNU_VERNEED:
+                continue
+            at, strings_at = offset, self.sections[link][1]
+            while True:  # a library each, then its versions
+                _, count, _, aux, following = struct.unpack_from(self.order + "HHIII", self.data, at)
+                entry = at + aux
+                for _ in range(count):
+                    _, _, index, name, next_aux = struct.unpack_from(self.order + "IHHII",
+                                                                     self.data, entry)
+                    names[index] = self._string(strings_at, name)
+                    entry += next_aux
+                if not following:
+                    break
+                at += following
+        versions = {name: [] for name in names.values()}
+        symbols = [name for name, _, _ in self.symbols((SHT_DYNSYM,))]
+        for kind, offset, _, _, _ in self.sections:
+            if kind == SHT_GNU_VERSYM:
+                for i, symbol in enumerate(symbols, 1):  # entry 0 is null
+                    index = struct.unpack_from(self.order + "H", self.data, offset + 2 * i)[0]
+                    if index & 0x7FFF in names:
+                        versions[names[index & 0x7FFF]].append(symbol)
+        return versions
 
     def external_symbols(self):
         """The global, weak and unique symbols as (name, defined)."""
