@@ -121,9 +121,10 @@ else()
       $<TARGET_FILE:machine-id>)
   endforeach()
   # What machine-id loads, with and without --app, as the loader tells it.
-  machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
-    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-    "-DNETTLE=${MACHINE_ID_NETTLE}")
+  # (scripts/check_crypto.py)
+  set(crypto_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_crypto.py")
+  add_test(NAME derived.machine-id-crypto-loading COMMAND ${crypto_check} loading
+    ${MACHINE_ID_NETTLE} $<TARGET_FILE:machine-id> $<TARGET_FILE:${kit_helper}>)
   # Linux's HMAC over a stand-in Nettle, explicit_bzero wrapped to note the wipes.
   add_executable(hmac-wipe-test unit/hmac_wipe_test.c "${PROJECT_SOURCE_DIR}/caller/crypto_linux.c")
   target_include_directories(hmac-wipe-test PRIVATE
@@ -143,9 +144,8 @@ else()
         SUFFIX ".so.8" NO_SONAME ON)
       list(APPEND standins "$<TARGET_FILE_DIR:standin-nettle-${lacks}>")
     endforeach()
-    machine_id_list_setting(standins STANDINS ${standins})
-    machine_id_script_test(derived.incomplete-nettle scripts/check-incomplete-nettle.cmake
-      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>" ${standins})
+    add_test(NAME derived.incomplete-nettle COMMAND ${crypto_check} incomplete
+      $<TARGET_FILE:machine-id> $<TARGET_FILE:${kit_helper}> ${standins})
   endif()
 
   add_executable(derived-test library/derived_test.cpp)
