@@ -69,10 +69,9 @@ set_tests_properties(build.helpers-beside-key PROPERTIES LABELS slow)
 add_executable(do-nothing support/do_nothing.cpp)
 target_link_libraries(do-nothing PRIVATE machine_id_tool_options machine_id_tool_link_options)
 
-# A pair as the caller's library sends it for this challenge, and the same
-# one bit off.
+# The challenge of the pair the tools are given as the caller's library
+# sends it, and of the same pair one bit off.
 set(tool_challenge 77)
-set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=${tool_challenge})
 
 # No work on refusal; nothing opened or read but the identifier's sources.
 # A property of the programs as shipped: the sanitizers' own start-up differs.
@@ -97,8 +96,9 @@ endif()
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   find_program(VALGRIND_PROGRAM valgrind REQUIRED)
   foreach(tool IN LISTS machine_id_tools)
-    machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
-      "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs})
+    add_test(NAME memcheck.${tool} COMMAND ${machine_id_python}
+      "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_memcheck.py" "${VALGRIND_PROGRAM}"
+      $<TARGET_FILE:machine-id> ${tool_challenge} $<TARGET_FILE:${tool}>)
     set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
   endforeach()
 endif()

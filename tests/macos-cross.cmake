@@ -75,7 +75,7 @@ endforeach()
 
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
-set(memcheck_x86_64 "-DVALGRIND=${VALGRIND_PROGRAM}")
+set(memcheck_x86_64 --valgrind "${VALGRIND_PROGRAM}")
 set(memcheck_arm64 "")
 
 # Somewhere past each slice's entry, where a careless runner might enter:
@@ -94,11 +94,11 @@ foreach(arch x86_64 arm64)
 
   # Each state of the registry, what the program binds on first call, and
   # memory.
-  machine_id_script_test(macho.platform-cases.${arch} macos/check-platform-cases.cmake
-    WORK_DIR platform-cases-${arch}
-    "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
-    "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
-    "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp")
+  add_test(NAME macho.platform-cases.${arch}
+    COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_platform_cases.py"
+            ${memcheck_${arch}} "${runner_${arch}}" "${universal}" ${arch}
+            "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
+            "${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp")
   # A runner that hangs fails within minutes, not at ctest's default limit.
   set_tests_properties(caller.platform-uuid.macos-${arch} macho.platform-cases.${arch}
     PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 300)

@@ -20,9 +20,9 @@ endif()
 find_program(VALGRIND_PROGRAM valgrind)
 if(VALGRIND_PROGRAM AND NOT MACHINE_ID_SANITIZE)
   foreach(tool IN LISTS machine_id_tools)
-    machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
-      "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>"
-      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
+    add_test(NAME memcheck.${tool} COMMAND ${machine_id_python}
+      "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_memcheck.py" "${VALGRIND_PROGRAM}"
+      $<TARGET_FILE:machine-id> 77 $<TARGET_FILE:${tool}>)
     set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
   endforeach()
 endif()

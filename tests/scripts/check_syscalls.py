@@ -30,6 +30,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 from report import report  # noqa: E402
+from runs import pair  # noqa: E402
 
 CALL = re.compile(r"([a-z0-9_]+)\((.*)\) += (.*)")
 QUERY_CALLS = ("clone,pidfd_open,pidfd_send_signal,waitid,wait4,kill,nanosleep,"
@@ -54,16 +55,6 @@ def trace(strace, command, options=()):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(log) as f:
             return [Call(line) for line in f.read().splitlines()], run.returncode
-
-
-def pair(machine_id, challenge):
-    """The pair machine-id sends for challenge, and the same one bit off."""
-    run = subprocess.run([machine_id, "--pair", challenge], capture_output=True, text=True)
-    match = re.fullmatch(r"(-?[0-9]+) (-?[0-9]+)\n", run.stdout)
-    if run.returncode or not match:
-        sys.exit(f"{machine_id} --pair {challenge} gave no pair (status {run.returncode}): "
-                 f"{run.stdout}")
-    return list(match.groups()), [match.group(1), str(int(match.group(2)) ^ 1)]
 
 
 def opens(calls):
