@@ -12,6 +12,10 @@
 
 set(plugin_dir "${CMAKE_CURRENT_LIST_DIR}")
 machine_id_list_setting(plugin_reference_setting REFERENCE ${plugin_reference})
+# Modules loaded by a host (scripts/check_plugins.py): a scratch folder,
+# the host, the mode, the bare name, the decoy, the options, then
+# "--module file line helper [beside...]" for each module.
+set(plugins_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_plugins.py")
 if(WIN32)
   set(plugin_export "__declspec(dllexport)")
   set(plugin_host_platform plugin_host_windows.c)
@@ -98,30 +102,28 @@ if(NOT WIN32)
   endforeach()
 endif()
 
-# Each way a host loads the library's code, a folder of its own each: the
-# module, its helper under the bare name (and what else lies beside it), and
-# what the module's call must print ("@reference": the identifier the
-# reference command reads); check-plugins.cmake says the form.
-set(plugin_cases "static=$<TARGET_FILE:plugin-static>|${plugin_helper}|0 @reference")
+# Each way a host loads the library's code, a folder of its own each: a
+# case's name, the module, what its call must print ("@reference": the
+# identifier the reference command reads), and what lies beside it but its
+# helper under the bare name.
+set(plugin_cases "static|$<TARGET_FILE:plugin-static>|0 @reference|")
 if(WIN32)
   # Its author's names in UTF-16: the wide form looks beside the plug-in too.
   machine_id_test_plugin(plugin-static-wide machine_id_query "${plugin_dir}/plugin_wide_windows.c")
-  list(APPEND plugin_cases
-    "static-wide=$<TARGET_FILE:plugin-static-wide>|${plugin_helper}|0 @reference")
+  list(APPEND plugin_cases "static-wide|$<TARGET_FILE:plugin-static-wide>|0 @reference|")
 endif()
 if(TARGET machine_id_query_shared)
   # The shared library itself, as a foreign-function interface loads it.
-  list(APPEND plugin_cases
-    "shared-library=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference")
+  list(APPEND plugin_cases "shared-library|$<TARGET_FILE:machine_id_query_shared>|0 @reference|")
   if(NOT WIN32)
     # A plug-in linking the shared library, which lies beside it.
     machine_id_test_plugin(plugin-shared machine_id_query_shared)
     list(APPEND plugin_cases
-      "plugin-of-shared=$<TARGET_FILE:plugin-shared>|${plugin_helper}+$<TARGET_SONAME_FILE:machine_id_query_shared>|0 @reference")
+      "plugin-of-shared|$<TARGET_FILE:plugin-shared>|0 @reference|$<TARGET_SONAME_FILE:machine_id_query_shared>")
   endif()
 endif()
 if(WIN32)
-  set(plugin_where -DWINDOWS_PATHS=ON "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(plugin_where --windows-paths --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   set(fixtures wine host-key)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     list(APPEND fixtures x86-key)
@@ -130,12 +132,11 @@ else()
   set(plugin_where "")
 endif()
 foreach(case IN LISTS plugin_cases)
-  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${case}")
-  set(case_name "${CMAKE_MATCH_1}")
-  machine_id_script_test(plugins.${case_name} scripts/check-plugins.cmake
-    WORK_DIR plugins-${case_name} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local
-    "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}" "-DMODULES=${CMAKE_MATCH_2}"
-    ${plugin_reference_setting} ${plugin_where})
+  machine_id_row("${case}" case_name module line beside)
+  add_test(NAME plugins.${case_name} COMMAND ${plugins_check}
+    "${CMAKE_CURRENT_BINARY_DIR}/plugins-${case_name}" $<TARGET_FILE:plugin-host> local
+    ${plugin_helper_name} ${plugin_decoy} ${plugin_where} --reference ${plugin_reference}
+    --module ${module} "${line}" ${plugin_helper} ${beside})
   if(WIN32)
     set_tests_properties(plugins.${case_name} PROPERTIES
       FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
@@ -211,10 +212,9 @@ endif()
 
 # A module loaded by a relative path is not looked beside: its folder would
 # be found from a working directory that may have changed since.
-machine_id_script_test(plugins.relative-path scripts/check-plugins.cmake
-  WORK_DIR plugins-relative-path "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local -DRELATIVE=ON
-  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
-  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+add_test(NAME plugins.relative-path COMMAND ${plugins_check} --relative
+  "${CMAKE_CURRENT_BINARY_DIR}/plugins-relative-path" $<TARGET_FILE:plugin-host> local
+  ${plugin_helper_name} ${plugin_decoy} --module $<TARGET_FILE:plugin-static> 2 ${plugin_helper})
 
 # The folder rule of a bare name, one case a row: where the helper lies
 # (folders outermost first, mode[:owner]; the helper file, a link to it, or
@@ -267,10 +267,9 @@ endforeach()
 
 # A plug-in whose file is removed once it is loaded: its path leads nowhere,
 # and it is not looked beside.
-machine_id_script_test(plugins.deleted-after-loading scripts/check-plugins.cmake
-  WORK_DIR plugins-deleted-after-loading "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=deleted
-  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
-  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+add_test(NAME plugins.deleted-after-loading COMMAND ${plugins_check}
+  "${CMAKE_CURRENT_BINARY_DIR}/plugins-deleted-after-loading" $<TARGET_FILE:plugin-host> deleted
+  ${plugin_helper_name} ${plugin_decoy} --module $<TARGET_FILE:plugin-static> 2 ${plugin_helper})
 
 # A host that exports names of the library's own (its own
 # machine_id_key_fresh_challenge, which never gives one): the shared library's
@@ -280,11 +279,10 @@ if(TARGET machine_id_query_shared)
     "${plugin_dir}/${plugin_host_platform}" "${plugin_dir}/own_challenge.c")
   target_link_libraries(plugin-host-exporting PRIVATE machine_id_caller ${CMAKE_DL_LIBS})
   set_target_properties(plugin-host-exporting PROPERTIES ENABLE_EXPORTS ON)
-  machine_id_script_test(plugins.host-exports-library-names scripts/check-plugins.cmake
-    WORK_DIR plugins-host-exports-library-names "-DHOST=$<TARGET_FILE:plugin-host-exporting>"
-    -DMODE=global "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
-    "-DMODULES=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference"
-    ${plugin_reference_setting})
+  add_test(NAME plugins.host-exports-library-names COMMAND ${plugins_check}
+    "${CMAKE_CURRENT_BINARY_DIR}/plugins-host-exports-library-names"
+    $<TARGET_FILE:plugin-host-exporting> global ${plugin_helper_name} ${plugin_decoy}
+    --reference ${plugin_reference} --module $<TARGET_FILE:machine_id_query_shared> "0 @reference" ${plugin_helper})
 endif()
 
 # Two plug-ins, each with a key of its own compiled in (the tree's, and
@@ -295,18 +293,20 @@ set(other_key_dir "${machine_id_test_keys_dir}/example")
 machine_id_test_plugin(plugin-tree-key machine_id_query)
 machine_id_test_plugin(plugin-other-key machine_id_query)
 target_include_directories(plugin-other-key BEFORE PRIVATE "${other_key_dir}")
-set(tree_plugin "$<TARGET_FILE:plugin-tree-key>|$<TARGET_FILE:keyed-helper-tree>|0 identifier of tree")
-set(other_plugin "$<TARGET_FILE:plugin-other-key>|$<TARGET_FILE:keyed-helper-other>|0 identifier of other")
+set(tree_plugin --module $<TARGET_FILE:plugin-tree-key> "0 identifier of tree"
+  $<TARGET_FILE:keyed-helper-tree>)
+set(other_plugin --module $<TARGET_FILE:plugin-other-key> "0 identifier of other"
+  $<TARGET_FILE:keyed-helper-other>)
 foreach(mode local global)
   foreach(order IN ITEMS tree-first other-first)
     if(order STREQUAL "tree-first")
-      set(modules "${tree_plugin}^${other_plugin}")
+      set(modules ${tree_plugin} ${other_plugin})
     else()
-      set(modules "${other_plugin}^${tree_plugin}")
+      set(modules ${other_plugin} ${tree_plugin})
     endif()
-    machine_id_script_test(plugins.two-keys.${mode}.${order} scripts/check-plugins.cmake
-      WORK_DIR plugins-two-keys-${mode}-${order} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=${mode}
-      -DHELPER_NAME=keyed-helper "-DDECOY=${plugin_decoy}" "-DMODULES=${modules}")
+    add_test(NAME plugins.two-keys.${mode}.${order} COMMAND ${plugins_check}
+      "${CMAKE_CURRENT_BINARY_DIR}/plugins-two-keys-${mode}-${order}" $<TARGET_FILE:plugin-host>
+      ${mode} keyed-helper ${plugin_decoy} ${modules})
   endforeach()
 endforeach()
 
