@@ -214,12 +214,12 @@ set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_RE
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(scripts.test-reports-failures scripts/check-test-script.cmake WORK_DIR test-script
     "-DNODE_DEPS=${MACHINE_ID_NODE_DEPS}")
-  machine_id_list_setting(run_needs NEEDS build/host/machine-id/machine-id
+  add_test(NAME scripts.run-calls COMMAND ${machine_id_python}
+    "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_run_script.py" "${PROJECT_SOURCE_DIR}"
+    $<TARGET_FILE:machine-id> 6 build/host/machine-id/machine-id
     build/windows-x86/machine-id/machine-id.exe build/windows-x64/machine-id/machine-id.exe
     build/macos-universal/platform-uuid/bin/platform-uuid build/host/tests/macho-runner
     build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated)
-  machine_id_script_test(scripts.run-calls scripts/check-run-script.cmake
-    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DSECTIONS=6 ${run_needs})
   set_tests_properties(scripts.test-reports-failures scripts.run-calls PROPERTIES
     LABELS "slow;scripts" SKIP_RETURN_CODE 77)
   # The same scripts against recording fakes of what they call: quick.
