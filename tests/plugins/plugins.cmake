@@ -11,7 +11,6 @@
 #   command (a list) that prints the helper's identifier.
 
 set(plugin_dir "${CMAKE_CURRENT_LIST_DIR}")
-machine_id_list_setting(plugin_reference_setting REFERENCE ${plugin_reference})
 # Modules loaded by a host (scripts/check_plugins.py): a scratch folder,
 # the host, the mode, the bare name, the decoy, the options, then
 # "--module file line helper [beside...]" for each module.
@@ -219,7 +218,7 @@ add_test(NAME plugins.relative-path COMMAND ${plugins_check} --relative
 # The folder rule of a bare name, one case a row: where the helper lies
 # (folders outermost first, mode[:owner]; the helper file, a link to it, or
 # none), how the callers are started, by whom, and the status each of its
-# callers must get (check-lookup-trust.cmake says the form). alice runs the
+# callers must get (scripts/check_lookup_trust.py says the form). alice runs the
 # callers as a user of her own; bob is another user.
 add_executable(lookup-caller "${plugin_dir}/lookup_caller.c")
 target_link_libraries(lookup-caller PRIVATE machine_id_query)
@@ -249,20 +248,12 @@ set(lookup_cases
   "own-user-other-owner|0755:bob|0755:alice||alice|10"
   "own-user-sticky-of-root|1777|0755:alice||alice|0")
 foreach(case IN LISTS lookup_cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 case_name)
-  list(GET fields 1 folders)
-  list(GET fields 2 helper_file)
-  list(GET fields 3 via)
-  list(GET fields 4 runner)
-  list(GET fields 5 expected)
-  machine_id_script_test(lookup.trust.${case_name} scripts/check-lookup-trust.cmake
-    WORK_DIR lookup-${case_name} "-DFOLDERS=${folders}" "-DHELPER_FILE=${helper_file}"
-    "-DVIA=${via}" -DRUNNER=${runner} -DEXPECTED=${expected}
-    "-DPROGRAM=$<TARGET_FILE:machine-id>" "-DSTATIC_CALLER=$<TARGET_FILE:lookup-caller>"
-    "-DHOST=$<TARGET_FILE:plugin-host>" "-DPLUGIN=$<TARGET_FILE:plugin-static>"
-    "-DHELPER=${plugin_helper}" "-DHELPER_NAME=${plugin_helper_name}"
-    ${plugin_reference_setting})
+  machine_id_row("${case}" case_name folders helper_file via runner expected)
+  machine_id_python_test(lookup.trust.${case_name} scripts/check_lookup_trust.py
+    "${CMAKE_CURRENT_BINARY_DIR}/lookup-${case_name}" ${folders} ${helper_file} ${runner} ${expected}
+    $<TARGET_FILE:machine-id> $<TARGET_FILE:lookup-caller> $<TARGET_FILE:plugin-host>
+    $<TARGET_FILE:plugin-static> ${plugin_helper} ${plugin_helper_name} --via=${via}
+    --reference ${plugin_reference})
 endforeach()
 
 # A plug-in whose file is removed once it is loaded: its path leads nowhere,
