@@ -8,9 +8,8 @@
 # the library's slices import.
 # Included last by CMakeLists.txt, it reads what the tree's own file set:
 # kit_helper and PKG_CONFIG_PROGRAM (native.cmake), wine_env (wine.cmake),
-# caller_minimum (macos-cross.cmake), LLVM_NM (cmake/llvm-tools.cmake) and
-# MACOS_OBJDUMP (the macOS universal toolchain), and the probe-helper target
-# (host.cmake).
+# caller_minimum (macos-cross.cmake) and LLVM_NM (cmake/llvm-tools.cmake),
+# and the probe-helper target (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw
@@ -55,7 +54,7 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
     PASS_REGULAR_EXPRESSION "x86_64: imports \\[[^]]*'_posix_spawn'[^]]*\\] beside the query's")
   add_test(NAME macho.derived-library-structure
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-            "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+            "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             --archive --minimum ${caller_minimum})
 elseif(WIN32)
   add_crypto_checks()

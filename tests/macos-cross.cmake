@@ -38,19 +38,18 @@ set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -
 
 # The universal file's structure, slice by slice.
 add_test(NAME macho.structure
-  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${universal}")
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py" "${universal}")
 
 # The caller's kit: machine-id and the library, universal too, for the
 # caller's own minimum versions; machine-id binds to libSystem alone.
-set(caller_minimum "x86_64=${MACOS_CALLER_MINIMUM_x86_64},arm64=${MACOS_CALLER_MINIMUM_arm64}")
+set(caller_minimum x86_64=${MACOS_CALLER_MINIMUM_x86_64} arm64=${MACOS_CALLER_MINIMUM_arm64})
 add_test(NAME macho.machine-id-structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
+          "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
           --libraries libSystem --minimum ${caller_minimum})
 add_test(NAME macho.library-structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+          "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${caller_minimum})
 
 # The library's external names are its own, in each slice: Mach-O C names

@@ -24,10 +24,10 @@ if(TARGET machine_id_node_universal)
   # Mach-O files' (no entry, its two exports, Node-API's names left to the
   # process and every other bound to libSystem).
   add_test(NAME node.macho-structure
-    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py" "${MACOS_OBJDUMP}"
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACHINE_ID_NODE_PACKAGE_DIR}/prebuilds/${MACHINE_ID_NODE_PREBUILD}/machine_id.node"
             --libraries libSystem --minimum ${caller_minimum}
-            --module napi_register_module_v1,node_api_module_get_api_version_v1)
+            --module napi_register_module_v1 node_api_module_get_api_version_v1)
   set_tests_properties(node.macho-structure PROPERTIES LABELS node)
   return()
 elseif(NOT TARGET machine_id_node)

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 """A universal Mach-O file's slices, a slice's load commands, symbols,
-exports and dylib identity, read from their bytes, for the macOS build's
-checks (tests/macos/check_macho.py, check_symbols.py, check_exports.py,
-check_version.py)."""
+exports, binds and dylib identity, read from their bytes, for the macOS
+build's checks (tests/macos/check_macho.py, check_symbols.py,
+check_exports.py, check_version.py)."""
 import struct
 
 CPU = {0x01000007: "x86_64", 0x0100000C: "arm64"}
@@ -87,6 +87,50 @@ def exports(image):
             edge = data[at:end].decode(errors="replace")
             child, at = _uleb(data, end + 1)
             nodes.append((child, prefix + edge))
+    return found
+
+
+# The library ordinal of a symbol looked up in the process's flat namespace.
+FLAT_LOOKUP = -2
+
+
+def binds(image):
+    """Each symbol a 64-bit image's bind and lazy-bind tables bind, as (name,
+    library ordinal): 1 for the first library it loads, and so on; 0 itself,
+    -1 the main program, FLAT_LOOKUP the process, -3 a weak lookup."""
+    info = next((body for cmd, body in commands(image)
+                 if cmd in (LC_DYLD_INFO, LC_DYLD_INFO_ONLY)), None)
+    found = []
+    for table_at in (() if info is None else (16, 32)):  # bind, lazy bind
+        offset, size = struct.unpack_from("<II", info, table_at)
+        found += _bound(image[offset:offset + size])
+    return found
+
+
+def _bound(data):
+    """What one bind table's opcodes bind, as binds() gives it. A lazy
+    table's entries each end in BIND_OPCODE_DONE: so read to the end."""
+    found, at, ordinal, name = [], 0, 0, None
+    while at < len(data):
+        op, immediate = data[at] & 0xF0, data[at] & 0x0F
+        at += 1
+        times = 1
+        if op == 0x10:  # SET_DYLIB_ORDINAL_IMM
+            ordinal = immediate
+        elif op == 0x20:  # SET_DYLIB_ORDINAL_ULEB
+            ordinal, at = _uleb(data, at)
+        elif op == 0x30:  # SET_DYLIB_SPECIAL_IMM, sign-extended
+            ordinal = immediate - 16 if immediate else 0
+        elif op == 0x40:  # SET_SYMBOL_TRAILING_FLAGS_IMM
+            end = data.index(b"\0", at)
+            name, at = data[at:end].decode(errors="replace"), end + 1
+        elif op in (0x60, 0x70, 0x80, 0xA0):  # an addend, segment offset or step
+            _, at = _uleb(data, at)
+        elif op == 0xC0:  # DO_BIND_ULEB_TIMES_SKIPPING_ULEB
+            times, at = _uleb(data, at)
+            _, at = _uleb(data, at)
+        if op in (0x90, 0xA0, 0xB0, 0xC0):  # the DO_BIND forms
+            found += [(name, ordinal)] * times
     return found
 
 
