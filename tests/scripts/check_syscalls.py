@@ -140,7 +140,8 @@ def pidfd_problems(calls, fd, pid, signalled):
                and "WNOWAIT" in call.args for call in calls):
         problems.append("how the helper ended is not learnt through the pidfd before reaping")
     if not any(kills_group(call) and reaps(after) for call, after in zip(calls, calls[1:])):
-        problems.append("the group is not killed just before the helper is reaped through the pidfd")
+        problems.append("the group is not killed just before the helper is reaped through the "
+                        "pidfd")
     if any(call.name == "wait4" and call.args.startswith(f"{pid},") for call in calls):
         problems.append("the helper reaped by its process ID")
     if any(call.name and call.name.endswith("kill") and call.args.startswith(f"{pid},")

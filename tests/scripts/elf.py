@@ -118,16 +118,16 @@ class Elf:
                 continue
             at, strings_at = offset, self.sections[link][1]
             while True:  # a library each, then its versions
-                _, count, _, aux, following = struct.unpack_from(self.order + "HHIII", self.data, at)
+                _, count, _, aux, step = struct.unpack_from(self.order + "HHIII", self.data, at)
                 entry = at + aux
                 for _ in range(count):
                     _, _, index, name, next_aux = struct.unpack_from(self.order + "IHHII",
                                                                      self.data, entry)
                     names[index] = self._string(strings_at, name)
                     entry += next_aux
-                if not following:
+                if not step:
                     break
-                at += following
+                at += step
         versions = {name: [] for name in names.values()}
         symbols = [name for name, _, _ in self.symbols((SHT_DYNSYM,))]
         for kind, offset, _, _, _ in self.sections:

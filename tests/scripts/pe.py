@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""A PE file's headers, import and export tables, read from its bytes, for
-the Windows programs' and libraries' checks (check_pe.py, check_exports.py); and the header check that every
-Windows program of the project passes."""
+"""A PE file's headers, import and export tables and version resource,
+read from its bytes, for the Windows programs' and libraries' checks
+(check_pe.py, check_exports.py, check_version.py); and the header and
+version checks that every Windows program of the project passes."""
 import struct
 
 import archive
