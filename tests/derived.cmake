@@ -8,16 +8,14 @@
 # the library's slices import.
 # Included last by CMakeLists.txt, it reads what the tree's own file set:
 # kit_helper and PKG_CONFIG_PROGRAM (native.cmake), wine_env (wine.cmake),
-# library_minimum (macos-cross.cmake), LLVM_NM (cmake/llvm-tools.cmake) and
-# MACOS_OBJDUMP (the macOS universal toolchain), and the probe-helper target
-# (host.cmake).
+# library_minimum (macos-cross.cmake) and LLVM_NM (cmake/llvm-tools.cmake),
+# and the probe-helper target (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# machine-id --app against Python's hmac over what machine-id printed raw.
-function(add_derived_check name command helper)
-  machine_id_script_test(derived.${name} scripts/check-derived.cmake
-    "-DCOMMAND=${command}" "-DHELPER=${helper}" "-DPYTHON=${Python3_EXECUTABLE}" ${ARGN})
-endfunction()
+# machine-id --app against Python's hmac over what machine-id printed raw
+# (scripts/check_derived.py: its options, the helper, then machine-id's
+# command).
+set(derived_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_derived.py")
 
 # The vectors through this system's crypto, and the library's own wipe from
 # the same crypto file; on a Mac, through CCHmac: the rest needs what macOS
@@ -56,7 +54,7 @@ if(MACHINE_ID_MACOS_UNIVERSAL)
     PASS_REGULAR_EXPRESSION "x86_64: imports \\[[^]]*'_posix_spawn'[^]]*\\] beside the query's")
   add_test(NAME macho.derived-library-structure
     COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-            "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
+            "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a"
             --archive --minimum ${library_minimum})
 elseif(WIN32)
   add_crypto_checks()
@@ -69,9 +67,9 @@ elseif(WIN32)
     set(x86_tree "${MACHINE_ID_X86_BUILD_DIR}")
     set(wine_name wine64)
   endif()
-  add_derived_check(cpu-fingerprint.${wine_name}
-    "${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" -DWINDOWS_PATHS=ON WORK_DIR derived-${wine_name})
+  add_test(NAME derived.cpu-fingerprint.${wine_name} COMMAND ${derived_check} --windows-paths
+    "${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe" ${CMAKE_CROSSCOMPILING_EMULATOR}
+    $<TARGET_FILE:machine-id>)
   # The UTF-16 and UTF-8 entry points in a Windows caller's own process.
   add_executable(derived-check library/derived_check_windows.c support/self_check.c)
   target_include_directories(derived-check PRIVATE support)
@@ -84,8 +82,8 @@ elseif(WIN32)
   set_tests_properties(derived.hmac-vectors derived.entry-points derived.cpu-fingerprint.${wine_name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    add_derived_kit_test(
-      "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    machine_id_list_setting(emulator EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    add_derived_kit_test("-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" ${emulator}
       -DSUFFIX=.exe -DWINDOWS_PATHS=ON
       "-DHELPER=${x86_tree}/cpu-fingerprint/cpu-fingerprint.exe"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
@@ -118,12 +116,14 @@ else()
   add_test(NAME derived.wipe.macos-source COMMAND wipe-check-macos)
 
   foreach(helper cpu-fingerprint platform-uuid)
-    add_derived_check(${helper}.native "$<TARGET_FILE:machine-id>" "$<TARGET_FILE:${helper}>")
+    add_test(NAME derived.${helper}.native COMMAND ${derived_check} $<TARGET_FILE:${helper}>
+      $<TARGET_FILE:machine-id>)
   endforeach()
   # What machine-id loads, with and without --app, as the loader tells it.
-  machine_id_script_test(derived.machine-id-crypto-loading scripts/check-crypto-loading.cmake
-    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-    "-DNETTLE=${MACHINE_ID_NETTLE}")
+  # (scripts/check_crypto.py)
+  set(crypto_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_crypto.py")
+  add_test(NAME derived.machine-id-crypto-loading COMMAND ${crypto_check} loading
+    ${MACHINE_ID_NETTLE} $<TARGET_FILE:machine-id> $<TARGET_FILE:${kit_helper}>)
   # Linux's HMAC over a fake Nettle, explicit_bzero wrapped to note the wipes.
   add_executable(hmac-wipe-test unit/hmac_wipe_test.c "${PROJECT_SOURCE_DIR}/caller/crypto_linux.c")
   target_include_directories(hmac-wipe-test PRIVATE
@@ -143,10 +143,8 @@ else()
         SUFFIX ".so.8" NO_SONAME ON)
       list(APPEND fakes "$<TARGET_FILE_DIR:fake-nettle-${lacks}>")
     endforeach()
-    list(JOIN fakes "," fakes)
-    machine_id_script_test(derived.incomplete-nettle scripts/check-incomplete-nettle.cmake
-      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-      "-DFAKES=${fakes}")
+    add_test(NAME derived.incomplete-nettle COMMAND ${crypto_check} incomplete
+      $<TARGET_FILE:machine-id> $<TARGET_FILE:${kit_helper}> ${fakes})
   endif()
 
   add_executable(derived-test library/derived_test.cpp)

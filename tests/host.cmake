@@ -69,26 +69,24 @@ set_tests_properties(build.helpers-beside-key PROPERTIES LABELS slow)
 add_executable(do-nothing support/do_nothing.cpp)
 target_link_libraries(do-nothing PRIVATE machine_id_tool_options machine_id_tool_link_options)
 
-# A pair as the library sends it, and the same one bit off.
-set(tool_runs "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
+# The challenge of the pair the tools are given as the library
+# sends it, and of the same pair one bit off.
+set(tool_challenge 77)
 
 # No work on refusal; nothing opened or read but the identifier's sources.
 # A property of the programs as shipped: the sanitizers' own start-up differs.
 if(NOT MACHINE_ID_SANITIZE)
   find_program(STRACE_PROGRAM strace REQUIRED)
+  set(syscalls_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_syscalls.py")
+  # The sources of each helper's identifier (scripts/check_syscalls.py).
+  set(may_open_platform-uuid /etc/machine-id /var/lib/dbus/machine-id /sys/class/dmi/id/product_uuid)
   foreach(tool IN LISTS machine_id_tools)
-    set(may_open "")
-    if(tool STREQUAL "platform-uuid")
-      set(may_open "-DMAY_OPEN=/etc/machine-id,/var/lib/dbus/machine-id,/sys/class/dmi/id/product_uuid")
-    endif()
-    machine_id_script_test(syscalls.${tool} scripts/check-syscalls.cmake WORK_DIR syscalls-${tool}
-      "-DSTRACE=${STRACE_PROGRAM}" "-DBASELINE=$<TARGET_FILE:do-nothing>"
-      "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs} ${may_open})
+    add_test(NAME syscalls.${tool} COMMAND ${syscalls_check} tool "${STRACE_PROGRAM}"
+      $<TARGET_FILE:machine-id> ${tool_challenge} $<TARGET_FILE:do-nothing> $<TARGET_FILE:${tool}> ${may_open_${tool}})
     set_tests_properties(syscalls.${tool} PROPERTIES LABELS trace)
   endforeach()
-  machine_id_script_test(syscalls.machine-id scripts/check-query-syscalls.cmake WORK_DIR syscalls-machine-id
-    "-DSTRACE=${STRACE_PROGRAM}" "-DMACHINE_ID=$<TARGET_FILE:machine-id>"
-    "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>")
+  add_test(NAME syscalls.machine-id COMMAND ${syscalls_check} query "${STRACE_PROGRAM}"
+    $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint> $<TARGET_FILE:probe-helper>)
   set_tests_properties(syscalls.machine-id PROPERTIES LABELS trace)
 endif()
 
@@ -98,8 +96,9 @@ endif()
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   find_program(VALGRIND_PROGRAM valgrind REQUIRED)
   foreach(tool IN LISTS machine_id_tools)
-    machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
-      "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>" ${tool_runs})
+    add_test(NAME memcheck.${tool} COMMAND ${machine_id_python}
+      "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_memcheck.py" "${VALGRIND_PROGRAM}"
+      $<TARGET_FILE:machine-id> ${tool_challenge} $<TARGET_FILE:${tool}>)
     set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
   endforeach()
 endif()
@@ -200,9 +199,9 @@ machine_id_script_test(docs.markdown scripts/check-docs.cmake WORK_DIR markdown 
   ${debian_python})
 machine_id_script_test(docs.markdown-kit scripts/check-docs.cmake WORK_DIR markdown-kit NEEDS kit
   -DMODE=kit ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}")
+machine_id_list_setting(reference REFERENCE $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint>)
 machine_id_script_test(docs.kit-commands scripts/check-docs.cmake WORK_DIR kit-commands
-  NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
-  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
+  NEEDS kit,archives -DMODE=commands ${debian_python} "-DBUILD_DIR=${PROJECT_BINARY_DIR}" ${reference})
 add_test(NAME docs.markdown-faults COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_markdown.py"
   "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/data/markdown/faults.text" --sources)
 set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION
@@ -215,9 +214,12 @@ set_tests_properties(docs.markdown-faults PROPERTIES SKIP_RETURN_CODE 77 PASS_RE
 if(NOT MACHINE_ID_STATIC AND NOT MACHINE_ID_SANITIZE)
   machine_id_script_test(scripts.test-reports-failures scripts/check-test-script.cmake WORK_DIR test-script
     "-DNODE_DEPS=${MACHINE_ID_NODE_DEPS}")
-  machine_id_script_test(scripts.run-calls scripts/check-run-script.cmake
-    "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DSECTIONS=6
-    "-DNEEDS=build/host/machine-id/machine-id,build/windows-x86/machine-id/machine-id.exe,build/windows-x64/machine-id/machine-id.exe,build/macos-universal/platform-uuid/bin/platform-uuid,build/host/tests/macho-runner,build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated")
+  add_test(NAME scripts.run-calls COMMAND ${machine_id_python}
+    "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_run_script.py" "${PROJECT_SOURCE_DIR}"
+    $<TARGET_FILE:machine-id> 6 build/host/machine-id/machine-id
+    build/windows-x86/machine-id/machine-id.exe build/windows-x64/machine-id/machine-id.exe
+    build/macos-universal/platform-uuid/bin/platform-uuid build/host/tests/macho-runner
+    build/macos-universal/tests/macho-runner-arm64/macho-runner-emulated)
   set_tests_properties(scripts.test-reports-failures scripts.run-calls PROPERTIES
     LABELS "slow;scripts" SKIP_RETURN_CODE 77)
   # The same scripts against recording fakes of what they call: quick.
@@ -229,7 +231,7 @@ endif()
 # build's.
 set(other_trees "")
 if(MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE)
-  set(other_trees "-DOTHER_TREES=${MACHINE_ID_HOST_BUILD_DIR}")
+  machine_id_list_setting(other_trees OTHER_TREES "${MACHINE_ID_HOST_BUILD_DIR}")
 endif()
 machine_id_archive_holds(${helpers_package}.tar.gz ${machine_id_shipped_tools} ${helpers_docs})
 machine_id_archive_holds(${caller_kit_package}.tar.gz
@@ -304,7 +306,7 @@ add_test(NAME query.old-names COMMAND old-names-test $<TARGET_FILE:cpu-fingerpri
 set(plugin_helper $<TARGET_FILE:cpu-fingerprint>)
 set(plugin_helper_name cpu-fingerprint)
 set(plugin_decoy $<TARGET_FILE:probe-helper>)
-set(plugin_reference "$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>")
+set(plugin_reference $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint>)
 include(plugins/plugins.cmake)
 
 # The library's external names are its own.
@@ -335,16 +337,15 @@ add_executable(machine-id-no-crypto support/failing_crypto.c)
 target_link_libraries(machine-id-no-crypto PRIVATE machine_id_command machine_id_derived machine_id_query)
 
 # The machine-id command, as scripts call it.
-machine_id_script_test(machine-id.native scripts/check-machine-id.cmake WORK_DIR machine-id-native
-  "-DCOMMAND=$<TARGET_FILE:machine-id>"
-  "-DHELPER=$<TARGET_FILE:cpu-fingerprint>" "-DPROBE=$<TARGET_FILE:probe-helper>"
-  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:cpu-fingerprint>"
-  "-DNO_RANDOM=$<TARGET_FILE:machine-id-no-random>" "-DNO_CRYPTO=$<TARGET_FILE:machine-id-no-crypto>"
-  "-DVERSION=${PROJECT_VERSION}")
+machine_id_python_test(machine-id.native scripts/check_machine_id.py
+  --no-random $<TARGET_FILE:machine-id-no-random> --no-crypto $<TARGET_FILE:machine-id-no-crypto>
+  "${CMAKE_CURRENT_BINARY_DIR}/machine-id-native" $<TARGET_FILE:cpu-fingerprint>
+  $<TARGET_FILE:probe-helper> ${PROJECT_VERSION} ${machine_id_test_key}
+  --reference $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint> --command $<TARGET_FILE:machine-id>)
 
 # machine-id --help's exit statuses agree with the header that defines them.
-machine_id_script_test(machine-id.help-statuses scripts/check-help-statuses.cmake
-  "-DCOMMAND=$<TARGET_FILE:machine-id>" "-DHEADER=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h")
+machine_id_python_test(machine-id.help-statuses scripts/check_help_statuses.py
+  "${PROJECT_SOURCE_DIR}/caller/machine_id_query.h" $<TARGET_FILE:machine-id>)
 
 # The Mach-O runner, through which the macOS build's tests run its x86-64
 # slice: its shims are GNUstep Base for Foundation, GCC's runtime for libobjc.

@@ -38,24 +38,22 @@ set(runner_arm64 "${arm64_runner_tree}/macho-runner-emulated")  # qemu-aarch64 -
 
 # The universal file's structure, slice by slice.
 add_test(NAME macho.structure
-  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${universal}")
+  COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py" "${universal}")
 
 # The kit: machine-id and the library, universal too, for the
 # caller's own minimum versions; machine-id binds to libSystem alone.
-set(library_minimum "x86_64=${MACOS_LIBRARY_MINIMUM_x86_64},arm64=${MACOS_LIBRARY_MINIMUM_arm64}")
+set(library_minimum x86_64=${MACOS_LIBRARY_MINIMUM_x86_64} arm64=${MACOS_LIBRARY_MINIMUM_arm64})
 add_test(NAME macho.machine-id-structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
+          "${PROJECT_BINARY_DIR}/machine-id/bin/machine-id"
           --libraries libSystem --minimum ${library_minimum})
 add_test(NAME macho.library-structure
   COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
-          "${MACOS_OBJDUMP}" "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
+          "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
           --archive --minimum ${library_minimum})
 
 # The library's external names are its own, in each slice: Mach-O C names
 # start with "_".
-string(REPLACE ";" "," slices "${MACOS_SLICES}")
 add_test(NAME symbols.library COMMAND ${machine_id_symbols_check} --decoration=_
   "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_query.a"
   "${PROJECT_BINARY_DIR}/caller/lib/libmachine_id_derived.a")
@@ -68,16 +66,15 @@ foreach(library machine_id_query machine_id_derived)
     get_target_property(names ${library}_shared_universal MACHINE_ID_EXPORTS)
     get_target_property(dylib ${library}_shared_universal MACHINE_ID_FILE)
     get_filename_component(dylib_name "${dylib}" NAME)
-    list(JOIN names "," names)
-    machine_id_script_test(exports.${library}_shared scripts/check-exports.cmake
-      -DFORMAT=macho "-DTOOL=${MACOS_OBJDUMP}" "-DFILE=${dylib}" "-DEXPECTED=${names}"
-      "-DARCHS=${slices}" "-DINSTALL_NAME=@rpath/${dylib_name}")
+    list(TRANSFORM MACOS_SLICES PREPEND "--arch=" OUTPUT_VARIABLE slices)
+    add_test(NAME exports.${library}_shared COMMAND ${machine_id_exports_check} ${slices}
+      "--install-name=@rpath/${dylib_name}" "${dylib}" ${names})
   endif()
 endforeach()
 
 # Memcheck runs on the x86-64 slice only: valgrind does not run under qemu-user.
 find_program(VALGRIND_PROGRAM valgrind REQUIRED)
-set(memcheck_x86_64 "-DVALGRIND=${VALGRIND_PROGRAM}")
+set(memcheck_x86_64 --valgrind "${VALGRIND_PROGRAM}")
 set(memcheck_arm64 "")
 
 # Somewhere past each slice's entry, where a careless runner might enter:
@@ -96,11 +93,11 @@ foreach(arch x86_64 arm64)
 
   # Each state of the registry, what the program binds on first call, and
   # memory.
-  machine_id_script_test(macho.platform-cases.${arch} macos/check-platform-cases.cmake
-    WORK_DIR platform-cases-${arch}
-    "-DRUNNER=${runner_${arch}}" "-DPROGRAM=${universal}" -DARCH=${arch}
-    "-DMACHINE_ID=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id" ${memcheck_${arch}}
-    "-DSUPPRESSIONS=${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp")
+  add_test(NAME macho.platform-cases.${arch}
+    COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_platform_cases.py"
+            ${memcheck_${arch}} "${runner_${arch}}" "${universal}" ${arch}
+            "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
+            "${CMAKE_CURRENT_SOURCE_DIR}/macos/memcheck.supp")
   # A runner that hangs fails within minutes, not at ctest's default limit.
   set_tests_properties(caller.platform-uuid.macos-${arch} macho.platform-cases.${arch}
     PROPERTIES FIXTURES_REQUIRED host-key TIMEOUT 300)

@@ -11,17 +11,18 @@ include(native.cmake)
 # library: the identifier must be the registry's own, as ioreg reads it.
 find_program(IOREG_PROGRAM ioreg)
 if(IOREG_PROGRAM)
+  machine_id_list_setting(command COMMAND $<TARGET_FILE:machine-id> $<TARGET_FILE:platform-uuid>)
   machine_id_script_test(macos.platform-uuid-is-the-registry-value scripts/check-registry-uuid.cmake
-    "-DIOREG=${IOREG_PROGRAM}" "-DCOMMAND=$<TARGET_FILE:machine-id>,$<TARGET_FILE:platform-uuid>")
+    "-DIOREG=${IOREG_PROGRAM}" ${command})
 endif()
 
 # A pair as the library sends it, and the same one bit off.
 find_program(VALGRIND_PROGRAM valgrind)
 if(VALGRIND_PROGRAM AND NOT MACHINE_ID_SANITIZE)
   foreach(tool IN LISTS machine_id_tools)
-    machine_id_script_test(memcheck.${tool} scripts/memcheck.cmake WORK_DIR memcheck-${tool}
-      "-DVALGRIND=${VALGRIND_PROGRAM}" "-DTOOL=$<TARGET_FILE:${tool}>"
-      "-DMACHINE_ID=$<TARGET_FILE:machine-id>" -DCHALLENGE=77)
+    add_test(NAME memcheck.${tool} COMMAND ${machine_id_python}
+      "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_memcheck.py" "${VALGRIND_PROGRAM}"
+      $<TARGET_FILE:machine-id> 77 $<TARGET_FILE:${tool}>)
     set_tests_properties(memcheck.${tool} PROPERTIES LABELS memcheck)
   endforeach()
 endif()

@@ -118,8 +118,8 @@ foreach(program cpu-fingerprint machine-id platform-uuid)
     list(APPEND subproject_programs ${program}/${program})
   endif()
 endforeach()
-string(REPLACE ";" "," subproject_programs "${subproject_programs}")
+machine_id_list_setting(subproject_programs SUBPROJECT_PROGRAMS ${subproject_programs})
+machine_id_list_setting(reference REFERENCE $<TARGET_FILE:machine-id> $<TARGET_FILE:${kit_helper}>)
 machine_id_kit_consumer_tests(MODES ${consumer_modes} SETTINGS
-  "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" "-DHELPER=$<TARGET_FILE:${kit_helper}>"
-  "-DREFERENCE=$<TARGET_FILE:machine-id>,$<TARGET_FILE:${kit_helper}>"
-  "-DSUBPROJECT_PROGRAMS=${subproject_programs}" "-DSUBPROJECT_HELPER=${kit_helper}/${kit_helper}")
+  "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}" "-DHELPER=$<TARGET_FILE:${kit_helper}>" ${reference}
+  ${subproject_programs} "-DSUBPROJECT_HELPER=${kit_helper}/${kit_helper}")

@@ -15,8 +15,8 @@ endfunction()
 set(node_tests "${PROJECT_SOURCE_DIR}/node/test")
 if(NOT (WIN32 OR MACHINE_ID_MACOS_UNIVERSAL OR MACHINE_ID_STATIC OR MACHINE_ID_SANITIZE))
   # The sources' check, once, in the host tree.
-  add_test(NAME node.statuses COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    -P "${node_tests}/check-statuses.cmake")
+  add_test(NAME node.statuses COMMAND ${machine_id_python} "${node_tests}/check_statuses.py"
+    "${PROJECT_SOURCE_DIR}")
   set_tests_properties(node.statuses PROPERTIES LABELS node)
 endif()
 if(TARGET machine_id_node_universal)
@@ -24,10 +24,10 @@ if(TARGET machine_id_node_universal)
   # Mach-O files' (no entry, its two exports, Node-API's names left to the
   # process and every other bound to libSystem).
   add_test(NAME node.macho-structure
-    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py" "${MACOS_OBJDUMP}"
+    COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/macos/check_macho.py"
             "${MACHINE_ID_NODE_PACKAGE_DIR}/prebuilds/${MACHINE_ID_NODE_PREBUILD}/machine_id.node"
             --libraries libSystem --minimum ${library_minimum}
-            --module napi_register_module_v1,node_api_module_get_api_version_v1)
+            --module napi_register_module_v1 node_api_module_get_api_version_v1)
   set_tests_properties(node.macho-structure PROPERTIES LABELS node)
   return()
 elseif(NOT TARGET machine_id_node)
@@ -103,14 +103,15 @@ if(WIN32 OR MACHINE_ID_STATIC)
 elseif(NOT MACHINE_ID_NPM_EXECUTABLE)
   machine_id_node_skip(node.pack-contents "no npm to pack the package (scripts/prerequisites)")
 else()
+  machine_id_list_setting(prebuilds PREBUILDS ${MACHINE_ID_NODE_PREBUILD})
   add_test(NAME node.pack-contents COMMAND sh -c [[rm -rf "$2" && cp -r "$1" "$2" && shift 2 && exec "$@"]]
     sh "${MACHINE_ID_NODE_PACKAGE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/node-pack" "${CMAKE_COMMAND}"
     "-DNPM=${MACHINE_ID_NPM_EXECUTABLE}" "-DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/node-pack"
-    "-DPREBUILDS=${MACHINE_ID_NODE_PREBUILD}" -DDECOYS=ON -P "${node_tests}/check-pack.cmake")
+    ${prebuilds} -DDECOYS=ON -P "${node_tests}/check-pack.cmake")
   set_tests_properties(node.pack-contents PROPERTIES LABELS node)
 endif()
 
-# The Linux add-on for the oldest glibc, in a tree of its own built against the Debian
+# The Linux add-on's oldest glibc, in a tree of its own built against the Debian
 # 11 root (node/build-linux-oldest-glibc) with this tree's key: its symbols' glibc
 # versions, and the test file in that root with Node's own Linux build.
 if(WIN32 OR MACHINE_ID_STATIC)
@@ -122,9 +123,8 @@ add_test(NAME node.oldest-glibc.build COMMAND "${PROJECT_SOURCE_DIR}/node/build-
   "-DMACHINE_ID_HOST_BUILD_DIR=${CMAKE_BINARY_DIR}")
 set_tests_properties(node.oldest-glibc.build PROPERTIES FIXTURES_SETUP node-oldest-glibc
   SKIP_REGULAR_EXPRESSION "SKIP: " LABELS node)
-add_test(NAME node.oldest-glibc.symbols COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DADDON=${node_oldest_glibc}/node-package/prebuilds/linux-x64/machine_id.node"
-  -P "${node_tests}/check-oldest-glibc.cmake")
+add_test(NAME node.oldest-glibc.symbols COMMAND ${machine_id_python} "${node_tests}/check_oldest_glibc.py"
+  "${node_oldest_glibc}/node-package/prebuilds/linux-x64/machine_id.node")
 # A helper that never ends, for the root has no probe of ours.
 file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/node-hang" "#!/bin/sh\nexec sleep 600\n")
 file(CHMOD "${CMAKE_CURRENT_BINARY_DIR}/node-hang" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

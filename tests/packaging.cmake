@@ -1,31 +1,28 @@
 # SPDX-License-Identifier: MIT
 # The release's number, in every tree, and on Linux a distribution's layout:
 # included last by tests/CMakeLists.txt, after the tree's own file (which
-# finds PKG_CONFIG_PROGRAM and READELF_PROGRAM, or names MACOS_OBJDUMP).
+# finds PKG_CONFIG_PROGRAM and READELF_PROGRAM).
 
-# Every version this tree reports is CHANGES.md's newest release, each
-# shared library's own read by its format's tool; on Linux also what a
-# program linking the shared library and machine-id print.
+# Every version this tree reports is CHANGES.md's newest release
+# (scripts/check_version.py), each shared library's own read from its bytes;
+# on Linux also what a program linking the shared library and machine-id
+# print.
 set(version_checks "")
 if(MACHINE_ID_BUILD_SHARED AND MACHINE_ID_MACOS_UNIVERSAL)
-  set(dylibs "")
+  set(version_checks --shared)
   foreach(library machine_id_query machine_id_derived)
-    list(APPEND dylibs "${PROJECT_BINARY_DIR}/caller/lib/lib${library}.${PROJECT_VERSION_MAJOR}.dylib")
+    list(APPEND version_checks "${PROJECT_BINARY_DIR}/caller/lib/lib${library}.${PROJECT_VERSION_MAJOR}.dylib")
   endforeach()
-  list(JOIN dylibs "," dylibs)
-  set(version_checks "-DOBJDUMP=${MACOS_OBJDUMP}" "-DSHARED=${dylibs}")
-elseif(MACHINE_ID_BUILD_SHARED AND WIN32)
-  set(version_checks "-DWINDRES=${CMAKE_RC_COMPILER}"
-    "-DSHARED=$<TARGET_FILE:machine_id_query_shared>,$<TARGET_FILE:machine_id_derived_shared>")
 elseif(MACHINE_ID_BUILD_SHARED AND NOT APPLE)
-  add_executable(version-consumer consumer/version.c)
-  target_link_libraries(version-consumer PRIVATE machine_id_query_shared)
-  set(version_checks "-DREADELF=${READELF_PROGRAM}"
-    "-DSHARED=$<TARGET_FILE:machine_id_query_shared>,$<TARGET_FILE:machine_id_derived_shared>"
-    "-DVERSION_PROGRAM=$<TARGET_FILE:version-consumer>" "-DMACHINE_ID=$<TARGET_FILE:machine-id>")
+  set(version_checks --shared $<TARGET_FILE:machine_id_query_shared> $<TARGET_FILE:machine_id_derived_shared>)
+  if(NOT WIN32)
+    add_executable(version-consumer consumer/version.c)
+    target_link_libraries(version-consumer PRIVATE machine_id_query_shared)
+    list(APPEND version_checks --programs $<TARGET_FILE:version-consumer> $<TARGET_FILE:machine-id>)
+  endif()
 endif()
-machine_id_script_test(version.changes-newest-release scripts/check-version.cmake NEEDS archives
-  "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DPROJECT_VERSION=${PROJECT_VERSION}" ${version_checks})
+machine_id_python_test(version.changes-newest-release scripts/check_version.py NEEDS archives
+  "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}" ${version_checks})
 
 # Installed with --prefix /usr and the multiarch library folder as the docs
 # say (tests/data/distribution-layout.txt); the refusals of what holds the key

@@ -94,21 +94,19 @@ function(machine_id_msvc_tests helper arch fixtures)
   # default calling convention), and through the kit's package; the static
   # libraries, and the DLLs through their import libraries (on x86 with
   # /SAFESEH, as every link of these tests).
-  set(cases clang,-,static clang-cl,/Gd,static cmake-package,-,static)
+  set(cases "clang|-|static" "clang-cl|/Gd|static" "cmake-package|-|static")
   if(msvc_import_libraries)
-    list(APPEND cases clang-cl,/Gd,shared cmake-package,-,shared)
+    list(APPEND cases "clang-cl|/Gd|shared" "cmake-package|-|shared")
   endif()
   if(arch STREQUAL "x86")
-    list(APPEND cases clang-cl,/Gz,static clang-cl,/Gr,static)
+    list(APPEND cases "clang-cl|/Gz|static" "clang-cl|/Gr|static")
     set(toolchain i686-pc-windows-msvc.cmake)
   else()
     set(toolchain x86_64-pc-windows-msvc.cmake)
   endif()
+  machine_id_list_setting(emulator EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
   foreach(case IN LISTS cases)
-    string(REPLACE "," ";" case "${case}")
-    list(GET case 0 mode)
-    list(GET case 1 convention)
-    list(GET case 2 link)
+    machine_id_row("${case}" mode convention link)
     set(name ${mode})
     if(NOT convention STREQUAL "-")
       string(REPLACE "/" "" suffix "${convention}")
@@ -123,7 +121,7 @@ function(machine_id_msvc_tests helper arch fixtures)
       "-DLLVM_DIR=${llvm}" "-DMINGW_INCLUDE=${MACHINE_ID_MSVC_MINGW_INCLUDE}"
       "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
       "-DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}"
-      "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DHELPER=${helper}"
+      ${emulator} "-DHELPER=${helper}"
       "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id"
       "-DREFERENCE_HELPER=${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
     set_tests_properties(msvc.consumer.${name} PROPERTIES

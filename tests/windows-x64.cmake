@@ -22,12 +22,12 @@ add_wine_fixture(win64)
 
 # The 64-bit machine-id.exe reads the 32-bit helper's identifier, the one
 # the native build reads, and leaves it (the probe) on processor 0's kind.
-machine_id_script_test(machine-id.wine64 scripts/check-machine-id.cmake WORK_DIR machine-id-wine64
-  "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-  "-DPROBE=${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe" -DEXT=.exe -DWINDOWS_PATHS=ON
-  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-  "-DVERSION=${PROJECT_VERSION}")
+machine_id_python_test(machine-id.wine64 scripts/check_machine_id.py --windows-paths
+  "${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine64"
+  "${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
+  "${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe" ${PROJECT_VERSION} ${machine_id_test_key}
+  --reference ${machine_id_host_reference} --command ${CMAKE_CROSSCOMPILING_EMULATOR}
+  $<TARGET_FILE:machine-id>)
 set_tests_properties(machine-id.wine64 PROPERTIES
   FIXTURES_REQUIRED "wine;host-key;x86-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
@@ -47,8 +47,7 @@ machine_id_msvc_tests("${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerpri
 set(plugin_helper "${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe")
 set(plugin_helper_name cpu-fingerprint.exe)
 set(plugin_decoy "${MACHINE_ID_X86_BUILD_DIR}/tests/probe-helper.exe")
-set(plugin_reference
-  "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+set(plugin_reference ${machine_id_host_reference})
 include(plugins/plugins.cmake)
 
 add_test(NAME pe.machine-id COMMAND ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py"
@@ -68,11 +67,12 @@ machine_id_script_test(package.contents scripts/check-package.cmake WORK_DIR pac
 # beside it, and starts it by name.
 find_program(PKG_CONFIG_PROGRAM NAMES pkg-config pkgconf REQUIRED)
 set(consumer_modes find-package pkg-config subproject)
+machine_id_list_setting(emulator EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+machine_id_list_setting(reference REFERENCE ${machine_id_host_reference})
 machine_id_kit_consumer_tests(MODES ${consumer_modes} SETTINGS
-  "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" ${emulator}
   -DSUFFIX=.exe -DWINDOWS_PATHS=ON "-DPKG_CONFIG=${PKG_CONFIG_PROGRAM}"
-  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe"
-  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
+  "-DHELPER=${MACHINE_ID_X86_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint.exe" ${reference}
   "-DX86_BUILD_DIR=${MACHINE_ID_X86_BUILD_DIR}" -DSUBPROJECT_PROGRAMS=machine-id/machine-id.exe
   -DSUBPROJECT_HELPER=cpu-fingerprint.exe)
 list(TRANSFORM consumer_modes PREPEND kit.)

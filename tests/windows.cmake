@@ -37,7 +37,7 @@ set_tests_properties(caller.cpu-fingerprint.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env}")
 
 set(pe_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_pe.py")
-set(pe_helper_check helper "${CMAKE_RC_COMPILER}" "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
+set(pe_helper_check helper "${PROJECT_NAME}" "${MACHINE_ID_HELPERS_VERSION}")
 set(pe_caller_check caller i386)
 add_test(NAME pe.cpu-fingerprint COMMAND ${pe_check} ${pe_helper_check} ${exe})
 
@@ -111,11 +111,10 @@ add_test(NAME pe.machine-id COMMAND ${pe_check} ${pe_caller_check} $<TARGET_FILE
 add_executable(probe-helper support/probe_windows.c)
 target_link_options(probe-helper PRIVATE -static)
 target_compile_definitions(probe-helper PRIVATE _WIN32_WINNT=0x0601)  # FILE_NAME_INFO
-machine_id_script_test(machine-id.wine scripts/check-machine-id.cmake WORK_DIR machine-id-wine
-  "-DCOMMAND=${CMAKE_CROSSCOMPILING_EMULATOR},$<TARGET_FILE:machine-id>"
-  "-DHELPER=${exe}" "-DPROBE=$<TARGET_FILE:probe-helper>" -DEXT=.exe -DWINDOWS_PATHS=ON
-  "-DREFERENCE=${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint"
-  "-DVERSION=${PROJECT_VERSION}")
+machine_id_python_test(machine-id.wine scripts/check_machine_id.py --windows-paths
+  "${CMAKE_CURRENT_BINARY_DIR}/machine-id-wine" ${exe} $<TARGET_FILE:probe-helper>
+  ${PROJECT_VERSION} ${machine_id_test_key} --reference ${machine_id_host_reference}
+  --command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:machine-id>)
 set_tests_properties(machine-id.wine PROPERTIES
   FIXTURES_REQUIRED "wine;host-key" ENVIRONMENT "${wine_env};LC_ALL=C.UTF-8")
 
@@ -128,8 +127,7 @@ machine_id_msvc_tests("${exe}" x86 "wine;host-key")
 set(plugin_helper ${exe})
 set(plugin_helper_name cpu-fingerprint.exe)
 set(plugin_decoy $<TARGET_FILE:probe-helper>)
-set(plugin_reference
-  "${MACHINE_ID_HOST_BUILD_DIR}/machine-id/machine-id,${MACHINE_ID_HOST_BUILD_DIR}/cpu-fingerprint/cpu-fingerprint")
+set(plugin_reference ${machine_id_host_reference})
 include(plugins/plugins.cmake)
 
 # The library in a Windows caller's own process.

@@ -1,13 +1,12 @@
 # SPDX-License-Identifier: MIT
 # What npm pack puts in the package made of FOLDER: exactly the loader, the
 # types, the README, the licence, package.json and an add-on for each of
-# PREBUILDS (comma-separated prebuilds/ folders); so no key header, no
+# PREBUILDS (a list of prebuilds/ folders); so no key header, no
 # machine-id and no helper, whatever else lies in FOLDER. With DECOYS, such
 # files are put there first, beside the add-ons too, for the check to leave out.
-#   cmake -DNPM=... -DFOLDER=... -DPREBUILDS=linux-x64,... [-DDECOYS=ON] -P check-pack.cmake
-string(REPLACE "," ";" prebuilds "${PREBUILDS}")
+#   cmake -DNPM=... -DFOLDER=... -DPREBUILDS=linux-x64;... [-DDECOYS=ON] -P check-pack.cmake
 set(expected LICENSE README.md index.d.ts index.js package.json)
-foreach(prebuild IN LISTS prebuilds)
+foreach(prebuild IN LISTS PREBUILDS)
   list(APPEND expected "prebuilds/${prebuild}/machine_id.node")
   if(DECOYS)
     foreach(decoy machine_id_key.h machine-id machine-id.exe cpu-fingerprint.exe platform-uuid)

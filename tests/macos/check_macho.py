@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Structural checks of a universal macOS program or library, each failing on its own.
 
-usage: check_macho.py OBJDUMP FILE [--libraries NAME,...] [--minimum ARCH=X.Y,...] [--archive]
-                      [--module EXPORT,...]
+usage: check_macho.py FILE [--libraries NAME...] [--minimum ARCH=X.Y...] [--archive]
+                      [--module EXPORT...]
 
 Defaults are platform-uuid's: libSystem, libobjc, IOKit and Foundation;
 x86_64 from 10.7, arm64 from 11.0.
@@ -12,7 +12,8 @@ x86_64 from 10.7, arm64 from 11.0.
 - per slice: PIE and two-level namespace, no chained fixups; the entry kind
   against the minimum version (LC_MAIN needs 10.8: below it LC_UNIXTHREAD,
   entering in __text); the minimum versions (x86_64 10.7, arm64 11.0); the
-  libraries loaded; for each imported symbol the library it binds to;
+  libraries loaded; for each imported symbol the library it binds to (the
+  bind tables read from the bytes, tests/scripts/macho.py);
 - the arm64 code signature: an ad-hoc code directory that names the
   program by its file's name, whose page hashes, recomputed here, match.
 With --module, FILE is a module a host process loads (a Node.js add-on):
@@ -22,17 +23,16 @@ With --archive, FILE is a static library: exactly the two slices, each an
 archive with a symbol table whose every object is built for its slice's
 minimum version.
 """
+import argparse
 import hashlib
 import os
-import re
 import struct
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
 from archive import members  # noqa: E402
-from macho import CPU, commands, slices, version  # noqa: E402
+from macho import CPU, FLAT_LOOKUP, binds, commands, exports, slices, version  # noqa: E402
 from macho import minimum as object_minimum  # noqa: E402
 
 LC_SEGMENT_64, LC_UNIXTHREAD, LC_LOAD_DYLIB, LC_CODE_SIGNATURE = 0x19, 0x5, 0xC, 0x1D
@@ -114,7 +114,7 @@ def check_archive_slice(arch, archive):
     check(symbol_table, f"{arch}: no symbol table, which the linker needs")
 
 
-def check_slice(objdump, path, arch, image):
+def check_slice(arch, image):
     _, _, _, _, _, _, flags = struct.unpack_from("<IiiIIII", image, 0)
     check(MODULE is not None or flags & MH_PIE, f"{arch}: not PIE")
     check(flags & MH_TWOLEVEL, f"{arch}: not two-level namespace")
@@ -152,25 +152,22 @@ def check_slice(objdump, path, arch, image):
                   f"{arch}: the thread does not start in __text")
     check(sorted(libraries) == sorted(LIBRARIES), f"{arch}: loads {libraries}, not {LIBRARIES}")
 
-    binds = subprocess.run([objdump, "--macho", f"--arch={arch}", "--bind", "--lazy-bind",
-                            "--weak-bind", path], capture_output=True, text=True, check=True).stdout
     imported = 0
-    for line in binds.splitlines():
-        fields = line.split()
-        if len(fields) >= 4 and fields[-2] in SHORT and re.match(r"0x[0-9a-f]+", fields[2]):
-            symbol, library = fields[-1], SHORT[fields[-2]]
+    for symbol, ordinal in binds(image):
+        if ordinal == FLAT_LOOKUP:
+            check(MODULE is not None and symbol.startswith(("_napi_", "_node_api_")),
+                  f"{arch}: {symbol} is looked up in the process, not bound to a library")
+        elif 1 <= ordinal <= len(libraries):
+            library = libraries[ordinal - 1]
             imported += 1
             check(library == expected_library(symbol) and library in LIBRARIES,
                   f"{arch}: {symbol} binds to {library}, not {expected_library(symbol)}")
-        elif len(fields) >= 4 and fields[-2] == "flat-namespace":
-            check(MODULE is not None and fields[-1].startswith(("_napi_", "_node_api_")),
-                  f"{arch}: {fields[-1]} is looked up in the process, not bound to a library")
+        else:
+            problems.append(f"{arch}: {symbol} binds to no library it loads (ordinal {ordinal})")
     check(imported > 0, f"{arch}: no imports found in the bind tables")
     if MODULE is not None:
-        trie = subprocess.run([objdump, "--macho", f"--arch={arch}", "--exports-trie", path],
-                              capture_output=True, text=True, check=True).stdout
-        exports = sorted(line.split()[-1] for line in trie.splitlines() if line.startswith("0x"))
-        check(exports == sorted(MODULE), f"{arch}: exports {exports}, not {sorted(MODULE)}")
+        exported = sorted(exports(image))
+        check(exported == sorted(MODULE), f"{arch}: exports {exported}, not {sorted(MODULE)}")
 
     if arch == "arm64":
         if signature is None:
@@ -185,19 +182,24 @@ MODULE = None  # with --module: the names it exports
 
 def main():
     global LIBRARIES, IDENTIFIER, MODULE
-    objdump, path, options = sys.argv[1], sys.argv[2], sys.argv[3:]
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("file")
+    parser.add_argument("--libraries", nargs="+", choices=sorted(SHORT))
+    parser.add_argument("--module", nargs="+")
+    parser.add_argument("--minimum", nargs="+", default=[])
+    parser.add_argument("--archive", action="store_true")
+    args = parser.parse_args()
+    path, archive = args.file, args.archive
     IDENTIFIER = os.path.basename(path)
-    archive = "--archive" in options
-    for flag, value in zip(options, options[1:]):
-        if flag == "--libraries":
-            LIBRARIES = [SHORT[name] for name in value.split(",")]
-        elif flag == "--module":
-            MODULE = ["_" + name for name in value.split(",")]
-        elif flag == "--minimum":
-            for item in value.split(","):
-                arch, minimum = item.split("=")
-                MINIMUM[arch] = tuple(int(part) for part in minimum.split("."))
-    data = open(path, "rb").read()
+    if args.libraries:
+        LIBRARIES = [SHORT[name] for name in args.libraries]
+    if args.module:
+        MODULE = ["_" + name for name in args.module]
+    for item in args.minimum:
+        arch, minimum = item.split("=")
+        MINIMUM[arch] = tuple(int(part) for part in minimum.split("."))
+    with open(path, "rb") as f:
+        data = f.read()
     if data[:4] != b"\xca\xfe\xba\xbe":
         sys.exit("not a universal file")
     found = dict(slices(data))
@@ -207,7 +209,7 @@ def main():
             if archive:
                 check_archive_slice(arch, found[arch])
             else:
-                check_slice(objdump, path, arch, found[arch])
+                check_slice(arch, found[arch])
     if problems:
         sys.exit("\n".join(problems))
     if archive:

@@ -15,7 +15,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DLINK=static         the static libraries (machine_id_query_static.lib ...)
 #   -DLINK=shared         the DLLs, through their import libraries (machine_id_query.lib ...)
 #   -DARCH=x86|x64 -DLLVM_DIR= -DMINGW_INCLUDE= -DSOURCE_DIR= -DBUILD_DIR= -DWORK_DIR=
-#   -DGENERATOR= -DEMULATOR= -DHELPER=cpu-fingerprint.exe -DKIT_MAJOR=the kit's major version
+#   -DGENERATOR= -DEMULATOR=program (a list) -DHELPER=cpu-fingerprint.exe -DKIT_MAJOR=the kit's major version
 #   -DREFERENCE=machine-id -DREFERENCE_HELPER=the helper it reads
 set(msvc_dir "${SOURCE_DIR}/tests/msvc")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -174,7 +174,6 @@ if(LINK STREQUAL "shared" AND NOT MODE STREQUAL "cmake-package")
     file(COPY_FILE "${kit}/bin/${dll}" "${build}/${dll}")
   endforeach()
 endif()
-string(REPLACE "," ";" emulator "${EMULATOR}")
 # A program and what it must write; the package's program of the query's
 # target alone writes the identifier twice.
 set(runs "consumer-msvc|${identifier}${derived}")
@@ -185,7 +184,7 @@ foreach(run IN LISTS runs)
   string(REGEX MATCH "^([^|]+)[|](.*)$" _ "${run}")
   set(program "${CMAKE_MATCH_1}")
   set(expected "${CMAKE_MATCH_2}")
-  execute_process(COMMAND ${emulator} "${build}/${program}.exe" WORKING_DIRECTORY "${WORK_DIR}"
+  execute_process(COMMAND ${EMULATOR} "${build}/${program}.exe" WORKING_DIRECTORY "${WORK_DIR}"
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
     message(FATAL_ERROR "${program}: status ${status}, stdout [${out}], stderr [${err}]; "

@@ -8,9 +8,13 @@
 #   plugin_helper: the helper the plug-ins start, as built; plugin_helper_name:
 #   the bare name they give; plugin_decoy: a program put beside the host under
 #   that name, which must not be the one started; plugin_reference: the
-#   command, comma-separated, that prints the helper's identifier.
+#   command (a list) that prints the helper's identifier.
 
 set(plugin_dir "${CMAKE_CURRENT_LIST_DIR}")
+# Modules loaded by a host (scripts/check_plugins.py): a scratch folder,
+# the host, the mode, the bare name, the decoy, the options, then
+# "--module file line helper [beside...]" for each module.
+set(plugins_check ${machine_id_python} "${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_plugins.py")
 if(WIN32)
   set(plugin_export "__declspec(dllexport)")
   set(plugin_host_platform plugin_host_windows.c)
@@ -45,87 +49,80 @@ function(machine_id_test_plugin name library)
 endfunction()
 machine_id_test_plugin(plugin-static machine_id_query)
 
-# What each file exports: the shared libraries their API exactly, a
+# What each file exports (scripts/check_exports.py, its names as the
+# target's MACHINE_ID_EXPORTS): the shared libraries their API exactly, a
 # plug-in that links the static kit its own entry point and no name of the
 # library's.
-if(WIN32)
-  # LLVM's reader, whose listing of an export table is the same in every
-  # version, where binutils' objdump changed its layout (Debian 13).
-  include("${PROJECT_SOURCE_DIR}/cmake/llvm-tools.cmake")
-  get_property(llvm_dir GLOBAL PROPERTY MACHINE_ID_LLVM_TOOLS_DIR)
-  set(export_format pe)
-  set(export_tool "${llvm_dir}/llvm-readobj")
-else()
-  set(export_format elf)
-  set(export_tool "${CMAKE_NM}")
-endif()
-set(export_checks "plugin-static=plugin_query_beside")
+set_target_properties(plugin-static PROPERTIES MACHINE_ID_EXPORTS plugin_query_beside)
+set(export_targets plugin-static)
 if(TARGET machine_id_query_shared)
-  get_target_property(query_names machine_id_query_shared MACHINE_ID_EXPORTS)
-  get_target_property(derived_names machine_id_derived_shared MACHINE_ID_EXPORTS)
-  list(JOIN query_names "," query_names)
-  list(JOIN derived_names "," derived_names)
-  list(APPEND export_checks "machine_id_query_shared=${query_names}"
-    "machine_id_derived_shared=${derived_names}")
-  # Those lists are the headers' functions.
-  machine_id_script_test(exports.header-functions scripts/check-header-exports.cmake
-    "-DHEADERS=${PROJECT_SOURCE_DIR}/caller/machine_id_query.h,${PROJECT_SOURCE_DIR}/caller/machine_id_derived.h"
-    "-DEXPORTS=${query_names}|${derived_names}" "-DWINDOWS=${WIN32}")
+  list(APPEND export_targets machine_id_query_shared machine_id_derived_shared)
+  # Those lists are the headers' functions (scripts/check_header_exports.py).
+  set(libraries "")
+  foreach(library machine_id_query machine_id_derived)
+    get_target_property(names ${library}_shared MACHINE_ID_EXPORTS)
+    list(APPEND libraries --library "${PROJECT_SOURCE_DIR}/caller/${library}.h" ${names})
+  endforeach()
+  if(WIN32)
+    list(PREPEND libraries --windows)
+  endif()
+  machine_id_python_test(exports.header-functions scripts/check_header_exports.py ${libraries})
 endif()
-foreach(check IN LISTS export_checks)
-  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${check}")
-  set(file_target "${CMAKE_MATCH_1}")
-  set(names "${CMAKE_MATCH_2}")
+foreach(file_target IN LISTS export_targets)
+  get_target_property(names ${file_target} MACHINE_ID_EXPORTS)
   set(soname "")
   if(file_target MATCHES "_shared$" AND NOT WIN32)
-    set(soname "-DSONAME=$<TARGET_SONAME_FILE_NAME:${file_target}>")
+    set(soname --soname $<TARGET_SONAME_FILE_NAME:${file_target}>)
   endif()
-  machine_id_script_test(exports.${file_target} scripts/check-exports.cmake
-    -DFORMAT=${export_format} "-DTOOL=${export_tool}" "-DREADELF=${READELF_PROGRAM}"
-    "-DFILE=$<TARGET_FILE:${file_target}>" "-DEXPECTED=${names}" ${soname})
+  add_test(NAME exports.${file_target}
+    COMMAND ${machine_id_exports_check} ${soname} $<TARGET_FILE:${file_target}> ${names})
 endforeach()
 
 # The export check on a library that exports machine_id_fixture_a,
-# machine_id_fixture_b and helper_x: those three pass; one more of the
-# prefix, one without it, or one lacking fail.
+# machine_id_fixture_b and helper_x under its SONAME: those three pass; one
+# more of the prefix, one without it, one lacking or another SONAME fail. A
+# case: the check's arguments after the file, then what it must say.
 if(NOT WIN32)
   add_library(exports-fixture SHARED plugins/exports_fixture.c)
-  set(fixture_exports "-DFORMAT=elf" "-DTOOL=${CMAKE_NM}" "-DFILE=$<TARGET_FILE:exports-fixture>")
-  machine_id_script_test(exports.fixture scripts/check-exports.cmake ${fixture_exports}
-    -DEXPECTED=machine_id_fixture_a,machine_id_fixture_b,helper_x)
-  foreach(case "prefixed-extra|machine_id_fixture_a,helper_x|besides: machine_id_fixture_b;"
-                "unprefixed-extra|machine_id_fixture_a,machine_id_fixture_b|besides: helper_x;"
-                "lacking|machine_id_fixture_a,machine_id_fixture_b,machine_id_fixture_c,helper_x|lacks: machine_id_fixture_c")
-    machine_id_row("${case}" name expected expect)
-    machine_id_script_fails(exports.fixture.${name} scripts/check-exports.cmake ${fixture_exports}
-      "-DEXPECTED=${expected}" EXPECT "${expect}")
+  set(fixture_names machine_id_fixture_a machine_id_fixture_b helper_x)
+  add_test(NAME exports.fixture COMMAND ${machine_id_exports_check}
+    --soname $<TARGET_SONAME_FILE_NAME:exports-fixture> $<TARGET_FILE:exports-fixture> ${fixture_names})
+  set(exports_prefixed-extra machine_id_fixture_a helper_x "besides: machine_id_fixture_b;")
+  set(exports_unprefixed-extra machine_id_fixture_a machine_id_fixture_b "besides: helper_x;")
+  set(exports_lacking ${fixture_names} machine_id_fixture_c "lacks: machine_id_fixture_c")
+  set(exports_other-soname --soname libother.so ${fixture_names} "has not the SONAME libother.so")
+  foreach(case prefixed-extra unprefixed-extra lacking other-soname)
+    set(arguments ${exports_${case}})
+    list(POP_BACK arguments expect)
+    add_test(NAME exports.fixture.${case}
+      COMMAND ${machine_id_exports_check} $<TARGET_FILE:exports-fixture> ${arguments})
+    set_tests_properties(exports.fixture.${case} PROPERTIES
+      PASS_REGULAR_EXPRESSION "does not export exactly[^\n]*:\n.*${expect}")
   endforeach()
 endif()
 
-# Each way a host loads the library's code, a folder of its own each: the
-# module, its helper under the bare name (and what else lies beside it), and
-# what the module's call must print ("@reference": the identifier the
-# reference command reads); check-plugins.cmake says the form.
-set(plugin_cases "static=$<TARGET_FILE:plugin-static>|${plugin_helper}|0 @reference")
+# Each way a host loads the library's code, a folder of its own each: a
+# case's name, the module, what its call must print ("@reference": the
+# identifier the reference command reads), and what lies beside it but its
+# helper under the bare name.
+set(plugin_cases "static|$<TARGET_FILE:plugin-static>|0 @reference|")
 if(WIN32)
   # Its author's names in UTF-16: the wide form looks beside the plug-in too.
   machine_id_test_plugin(plugin-static-wide machine_id_query "${plugin_dir}/plugin_wide_windows.c")
-  list(APPEND plugin_cases
-    "static-wide=$<TARGET_FILE:plugin-static-wide>|${plugin_helper}|0 @reference")
+  list(APPEND plugin_cases "static-wide|$<TARGET_FILE:plugin-static-wide>|0 @reference|")
 endif()
 if(TARGET machine_id_query_shared)
   # The shared library itself, as a foreign-function interface loads it.
-  list(APPEND plugin_cases
-    "shared-library=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference")
+  list(APPEND plugin_cases "shared-library|$<TARGET_FILE:machine_id_query_shared>|0 @reference|")
   if(NOT WIN32)
     # A plug-in linking the shared library, which lies beside it.
     machine_id_test_plugin(plugin-shared machine_id_query_shared)
     list(APPEND plugin_cases
-      "plugin-of-shared=$<TARGET_FILE:plugin-shared>|${plugin_helper}+$<TARGET_SONAME_FILE:machine_id_query_shared>|0 @reference")
+      "plugin-of-shared|$<TARGET_FILE:plugin-shared>|0 @reference|$<TARGET_SONAME_FILE:machine_id_query_shared>")
   endif()
 endif()
 if(WIN32)
-  set(plugin_where -DWINDOWS_PATHS=ON "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(plugin_where --windows-paths --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   set(fixtures wine host-key)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     list(APPEND fixtures x86-key)
@@ -134,12 +131,11 @@ else()
   set(plugin_where "")
 endif()
 foreach(case IN LISTS plugin_cases)
-  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${case}")
-  set(case_name "${CMAKE_MATCH_1}")
-  machine_id_script_test(plugins.${case_name} scripts/check-plugins.cmake
-    WORK_DIR plugins-${case_name} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local
-    "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}" "-DMODULES=${CMAKE_MATCH_2}"
-    "-DREFERENCE=${plugin_reference}" ${plugin_where})
+  machine_id_row("${case}" case_name module line beside)
+  add_test(NAME plugins.${case_name} COMMAND ${plugins_check}
+    "${CMAKE_CURRENT_BINARY_DIR}/plugins-${case_name}" $<TARGET_FILE:plugin-host> local
+    ${plugin_helper_name} ${plugin_decoy} ${plugin_where} --reference ${plugin_reference}
+    --module ${module} "${line}" ${plugin_helper} ${beside})
   if(WIN32)
     set_tests_properties(plugins.${case_name} PROPERTIES
       FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${wine_env}")
@@ -215,15 +211,14 @@ endif()
 
 # A module loaded by a relative path is not looked beside: its folder would
 # be found from a working directory that may have changed since.
-machine_id_script_test(plugins.relative-path scripts/check-plugins.cmake
-  WORK_DIR plugins-relative-path "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=local -DRELATIVE=ON
-  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
-  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+add_test(NAME plugins.relative-path COMMAND ${plugins_check} --relative
+  "${CMAKE_CURRENT_BINARY_DIR}/plugins-relative-path" $<TARGET_FILE:plugin-host> local
+  ${plugin_helper_name} ${plugin_decoy} --module $<TARGET_FILE:plugin-static> 2 ${plugin_helper})
 
 # The folder rule of a bare name, one case a row: where the helper lies
 # (folders outermost first, mode[:owner]; the helper file, a link to it, or
 # none), how the callers are started, by whom, and the status each of its
-# callers must get (check-lookup-trust.cmake says the form). alice runs the
+# callers must get (scripts/check_lookup_trust.py says the form). alice runs the
 # callers as a user of her own; bob is another user.
 add_executable(lookup-caller "${plugin_dir}/lookup_caller.c")
 target_link_libraries(lookup-caller PRIVATE machine_id_query)
@@ -253,28 +248,19 @@ set(lookup_cases
   "own-user-other-owner|0755:bob|0755:alice||alice|10"
   "own-user-sticky-of-root|1777|0755:alice||alice|0")
 foreach(case IN LISTS lookup_cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 case_name)
-  list(GET fields 1 folders)
-  list(GET fields 2 helper_file)
-  list(GET fields 3 via)
-  list(GET fields 4 runner)
-  list(GET fields 5 expected)
-  machine_id_script_test(lookup.trust.${case_name} scripts/check-lookup-trust.cmake
-    WORK_DIR lookup-${case_name} "-DFOLDERS=${folders}" "-DHELPER_FILE=${helper_file}"
-    "-DVIA=${via}" -DRUNNER=${runner} -DEXPECTED=${expected}
-    "-DPROGRAM=$<TARGET_FILE:machine-id>" "-DSTATIC_CALLER=$<TARGET_FILE:lookup-caller>"
-    "-DHOST=$<TARGET_FILE:plugin-host>" "-DPLUGIN=$<TARGET_FILE:plugin-static>"
-    "-DHELPER=${plugin_helper}" "-DHELPER_NAME=${plugin_helper_name}"
-    "-DREFERENCE=${plugin_reference}")
+  machine_id_row("${case}" case_name folders helper_file via runner expected)
+  machine_id_python_test(lookup.trust.${case_name} scripts/check_lookup_trust.py
+    "${CMAKE_CURRENT_BINARY_DIR}/lookup-${case_name}" ${folders} ${helper_file} ${runner} ${expected}
+    $<TARGET_FILE:machine-id> $<TARGET_FILE:lookup-caller> $<TARGET_FILE:plugin-host>
+    $<TARGET_FILE:plugin-static> ${plugin_helper} ${plugin_helper_name} --via=${via}
+    --reference ${plugin_reference})
 endforeach()
 
 # A plug-in whose file is removed once it is loaded: its path leads nowhere,
 # and it is not looked beside.
-machine_id_script_test(plugins.deleted-after-loading scripts/check-plugins.cmake
-  WORK_DIR plugins-deleted-after-loading "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=deleted
-  "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
-  "-DMODULES=$<TARGET_FILE:plugin-static>|${plugin_helper}|2")
+add_test(NAME plugins.deleted-after-loading COMMAND ${plugins_check}
+  "${CMAKE_CURRENT_BINARY_DIR}/plugins-deleted-after-loading" $<TARGET_FILE:plugin-host> deleted
+  ${plugin_helper_name} ${plugin_decoy} --module $<TARGET_FILE:plugin-static> 2 ${plugin_helper})
 
 # A host that exports names of the library's own (its own
 # machine_id_key_fresh_challenge, which never gives one): the shared library's
@@ -284,11 +270,10 @@ if(TARGET machine_id_query_shared)
     "${plugin_dir}/${plugin_host_platform}" "${plugin_dir}/own_challenge.c")
   target_link_libraries(plugin-host-exporting PRIVATE machine_id_caller ${CMAKE_DL_LIBS})
   set_target_properties(plugin-host-exporting PROPERTIES ENABLE_EXPORTS ON)
-  machine_id_script_test(plugins.host-exports-library-names scripts/check-plugins.cmake
-    WORK_DIR plugins-host-exports-library-names "-DHOST=$<TARGET_FILE:plugin-host-exporting>"
-    -DMODE=global "-DHELPER_NAME=${plugin_helper_name}" "-DDECOY=${plugin_decoy}"
-    "-DMODULES=$<TARGET_FILE:machine_id_query_shared>|${plugin_helper}|0 @reference"
-    "-DREFERENCE=${plugin_reference}")
+  add_test(NAME plugins.host-exports-library-names COMMAND ${plugins_check}
+    "${CMAKE_CURRENT_BINARY_DIR}/plugins-host-exports-library-names"
+    $<TARGET_FILE:plugin-host-exporting> global ${plugin_helper_name} ${plugin_decoy}
+    --reference ${plugin_reference} --module $<TARGET_FILE:machine_id_query_shared> "0 @reference" ${plugin_helper})
 endif()
 
 # Two plug-ins, each with a key of its own compiled in (the tree's, and
@@ -299,18 +284,20 @@ set(other_key_dir "${machine_id_test_keys_dir}/example")
 machine_id_test_plugin(plugin-tree-key machine_id_query)
 machine_id_test_plugin(plugin-other-key machine_id_query)
 target_include_directories(plugin-other-key BEFORE PRIVATE "${other_key_dir}")
-set(tree_plugin "$<TARGET_FILE:plugin-tree-key>|$<TARGET_FILE:keyed-helper-tree>|0 identifier of tree")
-set(other_plugin "$<TARGET_FILE:plugin-other-key>|$<TARGET_FILE:keyed-helper-other>|0 identifier of other")
+set(tree_plugin --module $<TARGET_FILE:plugin-tree-key> "0 identifier of tree"
+  $<TARGET_FILE:keyed-helper-tree>)
+set(other_plugin --module $<TARGET_FILE:plugin-other-key> "0 identifier of other"
+  $<TARGET_FILE:keyed-helper-other>)
 foreach(mode local global)
   foreach(order IN ITEMS tree-first other-first)
     if(order STREQUAL "tree-first")
-      set(modules "${tree_plugin}^${other_plugin}")
+      set(modules ${tree_plugin} ${other_plugin})
     else()
-      set(modules "${other_plugin}^${tree_plugin}")
+      set(modules ${other_plugin} ${tree_plugin})
     endif()
-    machine_id_script_test(plugins.two-keys.${mode}.${order} scripts/check-plugins.cmake
-      WORK_DIR plugins-two-keys-${mode}-${order} "-DHOST=$<TARGET_FILE:plugin-host>" -DMODE=${mode}
-      -DHELPER_NAME=keyed-helper "-DDECOY=${plugin_decoy}" "-DMODULES=${modules}")
+    add_test(NAME plugins.two-keys.${mode}.${order} COMMAND ${plugins_check}
+      "${CMAKE_CURRENT_BINARY_DIR}/plugins-two-keys-${mode}-${order}" $<TARGET_FILE:plugin-host>
+      ${mode} keyed-helper ${plugin_decoy} ${modules})
   endforeach()
 endforeach()
 

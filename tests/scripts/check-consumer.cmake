@@ -14,9 +14,9 @@ cmake_minimum_required(VERSION 3.25)
 #                 built against here; its targets must name the kit's files
 #   -DMODE= -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder
 #   -DGENERATOR= -DC_COMPILER= [-DPKG_CONFIG=] -DHELPER=helper for the kits
-#   -DREFERENCE=command,that,prints,the,identifier -DKEY=first,multiplier,second,addend
-#   -DSUBPROJECT_PROGRAMS=what the subproject must build, -DSUBPROJECT_HELPER=the one it tries
-#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program] [-DSUFFIX=.exe]
+#   -DREFERENCE=the command (a list) that prints the identifier -DKEY=first,multiplier,second,addend
+#   -DSUBPROJECT_PROGRAMS=what the subproject must build (a list), -DSUBPROJECT_HELPER=the one it tries
+#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program (a list)] [-DSUFFIX=.exe]
 #   [-DWINDOWS_PATHS=ON: name the helper by its Windows path, Z: being Wine's /]
 #   [-DX86_BUILD_DIR=: a 64-bit Windows subproject's tree of the 32-bit helper]
 set(consumer_dir "${SOURCE_DIR}/tests/consumer")
@@ -93,7 +93,7 @@ elseif(MODE STREQUAL "subproject")
     endif()
   endforeach()
   list(SORT programs)
-  string(REPLACE "," ";" expected "${SUBPROJECT_PROGRAMS}")
+  set(expected ${SUBPROJECT_PROGRAMS})
   if(NOT programs STREQUAL expected)
     message(FATAL_ERROR "the subproject built [${programs}], not [${expected}]")
   endif()
@@ -182,16 +182,14 @@ else()
 endif()
 
 # The consumer reads what machine-id reads.
-string(REPLACE "," ";" reference "${REFERENCE}")
-execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE status)
+execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE identifier RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR identifier STREQUAL "")
   message(FATAL_ERROR "the reference gave nothing (status ${status})")
 endif()
 if(WINDOWS_PATHS AND helper MATCHES "/")
   string(REPLACE "/" "\\" helper "Z:${helper}")
 endif()
-string(REPLACE "," ";" emulator "${EMULATOR}")
-execute_process(COMMAND ${emulator} "${consumer}" "${helper}"
+execute_process(COMMAND ${EMULATOR} "${consumer}" "${helper}"
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
 string(REPLACE "\r\n" "\n" out "${out}")  # a Windows program's text-mode line ending
 if(NOT status EQUAL 0 OR NOT out STREQUAL identifier OR NOT err STREQUAL "")

@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DSOURCE_DIR= -DBUILD_DIR=this tree -DWORK_DIR=scratch folder -DGENERATOR=
 #   -DC_COMPILER= -DPKG_CONFIG= -DHELPER= -DREFERENCE=machine-id
 #   [-DREFERENCE_HELPER=the helper the reference reads, HELPER unless given]
-#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program] [-DSUFFIX=.exe]
+#   For a cross-built kit: [-DTOOLCHAIN=file] [-DEMULATOR=program (a list)] [-DSUFFIX=.exe]
 #   [-DWINDOWS_PATHS=ON]
 set(consumer_dir "${SOURCE_DIR}/tests/consumer")
 set(app "com.example.licence-server")
@@ -43,9 +43,8 @@ set(helper "${HELPER}")
 if(WINDOWS_PATHS)
   string(REPLACE "/" "\\" helper "Z:${helper}")
 endif()
-string(REPLACE "," ";" emulator "${EMULATOR}")
 foreach(consumer IN LISTS consumers)
-  execute_process(COMMAND ${emulator} "${consumer}" "${helper}" "${app}"
+  execute_process(COMMAND ${EMULATOR} "${consumer}" "${helper}" "${app}"
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status TIMEOUT 60)
   string(REPLACE "\r\n" "\n" out "${out}")  # a Windows program's text-mode line ending
   if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")

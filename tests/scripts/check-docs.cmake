@@ -12,7 +12,7 @@ cmake_minimum_required(VERSION 3.25)
 #             installed into one folder as they unpack; the program the docs
 #             compile is an integrator's (tests/consumer/consumer.c)
 #   -DMODE= -DPYTHON= -DSOURCE_DIR= [-DBUILD_DIR= -DWORK_DIR=]
-#   [-DREFERENCE=command,that,prints,the,identifier]
+#   [-DREFERENCE=the command (a list) that prints the identifier]
 include("${CMAKE_CURRENT_LIST_DIR}/kit-steps.cmake")
 if(NOT EXISTS "${PYTHON}")
   message("SKIP: no ${PYTHON}, the Python that python3-markdown-it serves")
@@ -27,8 +27,7 @@ elseif(MODE STREQUAL "kit")
 elseif(MODE STREQUAL "commands")
   set(kit "${WORK_DIR}/machine-id-helpers")
   run("installing both archives' files" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${kit}")
-  string(REPLACE "," ";" reference "${REFERENCE}")
-  execute_process(COMMAND ${reference} OUTPUT_VARIABLE identifier RESULT_VARIABLE status
+  execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE identifier RESULT_VARIABLE status
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0 OR identifier STREQUAL "")
     message(FATAL_ERROR "the reference gave nothing (status ${status})")

@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 # No other tree given writes archives of the same names.
 #   -DBUILD_DIR= -DWORK_DIR= -DTOP=folder
 #   -DCONTENTS=file: a line "archive path" for each file an archive holds (paths inside TOP)
-#   [-DOTHER_TREES=build tree,...]
+#   [-DOTHER_TREES=build trees (a list)]
 file(REMOVE_RECURSE "${WORK_DIR}")
 function(archive_names tree out)
   file(STRINGS "${tree}/CPackConfig.cmake" names REGEX "^set\\(CPACK_ARCHIVE_[A-Z_-]+_FILE_NAME ")
@@ -16,7 +16,6 @@ function(archive_names tree out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 archive_names("${BUILD_DIR}" ours)
-string(REPLACE "," ";" OTHER_TREES "${OTHER_TREES}")
 foreach(tree IN LISTS OTHER_TREES)
   if(NOT EXISTS "${tree}/CPackConfig.cmake")
     message(STATUS "no build at ${tree}: archive names not compared with its")

@@ -3,7 +3,7 @@
 """The Windows programs as shipped, read from their bytes (pe.py); each
 failure named, exit status 1.
 
-usage: check_pe.py helper WINDRES NAME VERSION EXE
+usage: check_pe.py helper NAME VERSION EXE
        check_pe.py caller i386|x86-64 EXE
 
 helper: cpu-fingerprint.exe, a PE32 i386 console program, msvcrt.dll its
@@ -11,7 +11,7 @@ only import and from it only the start-up, atoi, fprintf with _iob and exit
 (never _exit, which skips the flush that writes the identifier out), ASLR
 and DEP kept with base relocations to move it, at most 4,096 bytes before
 any signature, with the project's version (NAME, VERSION) in its version
-resource (read by WINDRES), whose translation names its string block.
+resource, whose translation names its string block.
 
 caller: machine-id.exe, a console program for the machine given, ASLR and
 DEP kept, importing kernel32, bcrypt and msvcrt only, and asking in its
@@ -19,8 +19,6 @@ header for exactly the newest Windows its imports need (an older one then
 refuses it by name instead of failing on a missing function).
 """
 import os
-import re
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
@@ -64,36 +62,7 @@ XP_OR_OLDER = set("""
 """.split())
 
 
-def version_problems(resources, name, version):
-    """What the version resource, as windres writes it out, lacks."""
-    problems = []
-    numbers = ", ".join(version.split(".") + ["0"])
-    for expected in (f"\n FILEVERSION {numbers}\n", f"\n PRODUCTVERSION {numbers}\n",
-                     "\n FILETYPE 0x1\n", f'VALUE "FileVersion", "{version}"\n',
-                     f'VALUE "ProductVersion", "{version}"\n', f'VALUE "ProductName", "{name}"\n',
-                     'VALUE "OriginalFilename", "cpu-fingerprint.exe"\n'):
-        if expected not in resources:
-            problems.append(f"version resource lacks {expected.strip()}")
-    if not re.search(r'VALUE "FileDescription", "[^"]+"\n', resources):
-        problems.append("version resource lacks a FileDescription")
-    # The translation's language and code page, as the string block's name spells them.
-    block = re.search(r'BLOCK "StringFileInfo"[^B]*BEGIN[^B]*BLOCK "([0-9A-Fa-f]{4})([0-9A-Fa-f]{4})"',
-                      resources)
-    translation = re.search(r'VALUE "Translation", (0x[0-9A-Fa-f]+|[0-9]+), (0x[0-9A-Fa-f]+|[0-9]+)',
-                            resources)
-    if not block:
-        problems.append("version resource has no string block")
-    elif not translation:
-        problems.append("version resource has no translation")
-    else:
-        named = (int(block.group(1), 16), int(block.group(2), 16))
-        given = (int(translation.group(1), 0), int(translation.group(2), 0))
-        if named != given:
-            problems.append(f"translation {given} does not name the string block {named}")
-    return problems
-
-
-def check_helper(path, windres, name, version):
+def check_helper(path, name, version):
     exe = pe.Pe(path)
     problems = pe.header_problems(exe, "i386")
     if exe.pe32_plus:
@@ -112,12 +81,8 @@ def check_helper(path, windres, name, version):
     functions = sorted(function for dll, function in imports if dll == "msvcrt.dll")
     if functions != HELPER_IMPORTS:
         problems.append(f"imports {functions} from msvcrt.dll, not {HELPER_IMPORTS}")
-    run = subprocess.run([windres, "-J", "coff", "-O", "rc", "-i", path], capture_output=True,
-                         text=True)
-    if run.returncode:
-        problems.append(f"{windres} cannot read its resources: {run.stderr}")
-    else:
-        problems += version_problems(run.stdout, name, version)
+    problems += pe.version_problems(exe, version, pe.VFT_APP, ProductName=name,
+                                    OriginalFilename="cpu-fingerprint.exe")
     return problems, f"{size} bytes, PE32 i386 console, msvcrt.dll only, version {version}"
 
 
@@ -156,7 +121,7 @@ def dotted(version):
 
 
 def main(argv):
-    checks = {"helper": (check_helper, 4), "caller": (check_caller, 2)}
+    checks = {"helper": (check_helper, 3), "caller": (check_caller, 2)}
     if len(argv) < 2 or argv[1] not in checks or len(argv) != 2 + checks[argv[1]][1]:
         sys.exit(__doc__)
     check, _ = checks[argv[1]]

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """An ELF file's type, program headers, dynamic section and symbol names,
-read from its bytes, for the native programs' checks (check_elf.py)."""
+read from its bytes, for the native programs' and libraries' checks
+(check_elf.py, check_exports.py, check_version.py, node/test/check_oldest_glibc.py)."""
 import struct
 
 ET_DYN = 3
@@ -10,7 +11,8 @@ DT_NEEDED, DT_STRTAB, DT_SONAME, DT_BIND_NOW, DT_TEXTREL, DT_FLAGS = 1, 5, 14, 2
 DT_FLAGS_1 = 0x6FFFFFFB
 DF_TEXTREL, DF_BIND_NOW = 0x4, 0x8
 DF_1_NOW, DF_1_PIE = 0x1, 0x08000000
-SHT_SYMTAB, SHT_DYNSYM = 2, 11
+SHT_SYMTAB, SHT_DYNAMIC, SHT_DYNSYM = 2, 6, 11
+SHT_GNU_VERNEED, SHT_GNU_VERSYM = 0x6FFFFFFE, 0x6FFFFFFF
 STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE = 1, 2, 10
 
 
@@ -79,6 +81,18 @@ class Elf:
     def has_dynamic(self, tag):
         return any(t == tag for t, _ in self.dynamic)
 
+    def _string(self, strings_at, at):
+        end = self.data.index(b"\0", strings_at + at)
+        return self.data[strings_at + at:end].decode(errors="replace")
+
+    def soname(self):
+        """The SONAME the dynamic section names (in the string table its
+        section links), or None."""
+        dynamic = next((s for s in self.sections if s[0] == SHT_DYNAMIC), None)
+        if dynamic is None or not self.has_dynamic(DT_SONAME):
+            return None
+        return self._string(self.sections[dynamic[3]][1], self.dynamic_value(DT_SONAME))
+
     def symbols(self, kinds=(SHT_SYMTAB,)):
         """(name, binding, section index) of each symbol of the tables of kinds."""
         found = []
@@ -92,15 +106,46 @@ class Elf:
                 else:
                     name, _, _, info, _, section = struct.unpack_from(self.order + "IIIBBH",
                                                                      self.data, at)
-                end = self.data.index(b"\0", strings_at + name)
-                found.append((self.data[strings_at + name:end].decode(errors="replace"),
-                              info >> 4, section))
+                found.append((self._string(strings_at, name), info >> 4, section))
         return found
+
+    def needed_versions(self):
+        """Each symbol version the file needs of the libraries it links
+        (GLIBC_2.14, ...), with the names of the dynamic symbols bound to it."""
+        names = {}  # by the index the symbols' versions give
+        for kind, offset, _, link, _ in self.sections:
+            if kind != SHT_GNU_VERNEED:
+                continue
+            at, strings_at = offset, self.sections[link][1]
+            while True:  # a library each, then its versions
+                _, count, _, aux, step = struct.unpack_from(self.order + "HHIII", self.data, at)
+                entry = at + aux
+                for _ in range(count):
+                    _, _, index, name, next_aux = struct.unpack_from(self.order + "IHHII",
+                                                                     self.data, entry)
+                    names[index] = self._string(strings_at, name)
+                    entry += next_aux
+                if not step:
+                    break
+                at += step
+        versions = {name: [] for name in names.values()}
+        symbols = [name for name, _, _ in self.symbols((SHT_DYNSYM,))]
+        for kind, offset, _, _, _ in self.sections:
+            if kind == SHT_GNU_VERSYM:
+                for i, symbol in enumerate(symbols, 1):  # entry 0 is null
+                    index = struct.unpack_from(self.order + "H", self.data, offset + 2 * i)[0]
+                    if index & 0x7FFF in names:
+                        versions[names[index & 0x7FFF]].append(symbol)
+        return versions
 
     def external_symbols(self):
         """The global, weak and unique symbols as (name, defined)."""
         return [(name, section != 0) for name, binding, section in self.symbols()
                 if binding in (STB_GLOBAL, STB_WEAK, STB_GNU_UNIQUE)]
+
+    def exported(self):
+        """The names the dynamic symbol table defines: what a loader finds in it."""
+        return {name for name, _, section in self.symbols((SHT_DYNSYM,)) if section != 0}
 
     def symbol_names(self):
         """The names of the symbol table and the dynamic symbols."""

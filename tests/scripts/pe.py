@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""A PE file's headers and import tables, read from its bytes, for the
-Windows programs' checks (check_pe.py); and the header check that every
-Windows program of the project passes."""
+"""A PE file's headers, import and export tables and version resource,
+read from its bytes, for the Windows programs' and libraries' checks
+(check_pe.py, check_exports.py, check_version.py); and the header and
+version checks that every Windows program of the project passes."""
 import struct
 
 import archive
@@ -9,7 +10,9 @@ import archive
 MACHINES = {0x14C: "i386", 0x8664: "x86-64"}
 CONSOLE = 3
 DYNAMIC_BASE, NX_COMPAT = 0x40, 0x100
-SECURITY, BASE_RELOCATION, IMPORT = 4, 5, 1
+EXPORT, IMPORT, RESOURCE, SECURITY, BASE_RELOCATION = 0, 1, 2, 4, 5
+RT_VERSION = 16
+VFT_APP, VFT_DLL = 1, 2  # a version resource's file types
 
 
 class Pe:
@@ -90,6 +93,84 @@ class Pe:
                 thunk += width
             at += 20
 
+    def exports(self):
+        """The names its export table gives (not those exported by ordinal alone)."""
+        address, size = self.directory(EXPORT)
+        if not size:
+            return []
+        at = self.offset(address)
+        count, = struct.unpack_from("<I", self.data, at + 24)
+        names_at, = struct.unpack_from("<I", self.data, at + 32)
+        return [self.string(struct.unpack_from("<I", self.data, self.offset(names_at) + 4 * i)[0])
+                for i in range(count)]
+
+    def resource(self, kind):
+        """The bytes of the first resource of kind (any name, any language), or None."""
+        address, size = self.directory(RESOURCE)
+        if not size:
+            return None
+        root = self.offset(address)
+        at, wanted = root, kind
+        while True:  # type, name, language: a directory each, then the data's entry
+            named, numbered = struct.unpack_from("<HH", self.data, at + 12)
+            entries = [struct.unpack_from("<II", self.data, at + 16 + 8 * i)
+                       for i in range(named + numbered)]
+            entry = next((target for key, target in entries if wanted is None or key == wanted),
+                         None)
+            if entry is None:
+                return None
+            at, wanted = root + (entry & 0x7FFFFFFF), None
+            if not entry & 0x80000000:
+                data_at, data_size = struct.unpack_from("<II", self.data, at)
+                start = self.offset(data_at)
+                return self.data[start:start + data_size]
+
+    def version_info(self):
+        """Its version resource: the fixed part's file and product versions
+        (four numbers each) and file type, each string block's strings by
+        the block's name, and the translations as (language, code page);
+        None where it has none."""
+        data = self.resource(RT_VERSION)
+        if data is None:
+            return None
+        _, fixed, children = _version_block(data, 0)
+        file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", fixed, 8)
+        info = {"file_version": _four(file_ms, file_ls),
+                "product_version": _four(product_ms, product_ls),
+                "file_type": struct.unpack_from("<I", fixed, 36)[0], "strings": {},
+                "translations": []}
+        for key, _, blocks in children:
+            if key == "StringFileInfo":
+                for name, _, strings in blocks:
+                    info["strings"][name] = {
+                        k: v.decode("utf-16-le").rstrip("\0") for k, v, _ in strings}
+            elif key == "VarFileInfo":
+                for _, value, _ in blocks:
+                    info["translations"] += [struct.unpack_from("<HH", value, at)
+                                             for at in range(0, len(value) - 3, 4)]
+        return info
+
+
+def _four(ms, ls):
+    return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+
+def _version_block(data, at):
+    """A block of a version resource at at: (key, value's bytes, children)."""
+    length, value_length, text = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    key_end = at + 6
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[at + 6:key_end].decode("utf-16-le")
+    value_at = (key_end + 2 + 3) & ~3
+    value_end = value_at + value_length * (2 if text else 1)
+    children, child = [], (value_end + 3) & ~3
+    while child < end:
+        children.append(_version_block(data, child))
+        child = (child + struct.unpack_from("<H", data, child)[0] + 3) & ~3
+    return key, data[value_at:value_end], children
+
 
 # Where each header field that fixtures change lies in the optional header,
 # and its form.
@@ -117,6 +198,41 @@ def header_problems(pe, machine):
     if pe.dll_characteristics & (DYNAMIC_BASE | NX_COMPAT) != DYNAMIC_BASE | NX_COMPAT:
         problems.append("lacks DYNAMIC_BASE or NX_COMPAT "
                         f"(DllCharacteristics {pe.dll_characteristics:#x})")
+    return problems
+
+
+def version_problems(pe, version, file_type, **strings):
+    """What keeps pe's version resource from saying the release version
+    (x.y.z) in its fixed part and in its FileVersion and ProductVersion, its
+    file type file_type, and from holding a FileDescription and the strings
+    given, in the string block its translation names (the block Windows
+    shows)."""
+    info = pe.version_info()
+    if info is None:
+        return ["has no version resource"]
+    problems = []
+    numbers = tuple(int(n) for n in version.split(".")) + (0,)
+    for field in ("file_version", "product_version"):
+        if info[field] != numbers:
+            problems.append(f"version resource's {field} is {info[field]}, not {numbers}")
+    if info["file_type"] != file_type:
+        problems.append(f"version resource's file type is {info['file_type']}, not {file_type}")
+    blocks = {name.upper(): values for name, values in info["strings"].items()}
+    named = [f"{language:04X}{page:04X}" for language, page in info["translations"]]
+    if not blocks:
+        return problems + ["version resource has no string block"]
+    if not named:
+        return problems + ["version resource has no translation"]
+    if named[0] not in blocks:
+        return problems + [f"translation {named[0]} does not name a string block "
+                           f"({', '.join(blocks)})"]
+    wanted = {"FileVersion": version, "ProductVersion": version, **strings}
+    for key, value in wanted.items():
+        if blocks[named[0]].get(key) != value:
+            problems.append(f"version resource's {key} is {blocks[named[0]].get(key)!r}, "
+                            f"not {value!r}")
+    if not blocks[named[0]].get("FileDescription"):
+        problems.append("version resource lacks a FileDescription")
     return problems
 
 
