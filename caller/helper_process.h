@@ -127,21 +127,25 @@ size_t machine_id_helper_own_path(machine_id_path_buffer buffer);
    its length in units, or 0 if it cannot be learnt or does not fit. */
 size_t machine_id_helper_module_path(machine_id_path_buffer buffer);
 
-/* Holds off, from a call's lookup to the end of its run, what may not act
-   inside them or be left changed by them (POSIX: the thread's
-   cancellation, as posix_spawn holds it off, and errno). */
+/* Holds off, from a call's lookup to the end of its run (or of the lookup
+   alone, for machine_id_locate), what may not act inside them or be left
+   changed by them (POSIX: the thread's cancellation, as posix_spawn holds
+   it off, and errno). */
 machine_id_held_off machine_id_helper_hold_off(void);
 
 /* Gives back what machine_id_helper_hold_off held off. */
 void machine_id_helper_give_back(machine_id_held_off held);
 
+/* The time in ms on the clock a run's deadline counts by (monotonic). */
+uint64_t machine_id_helper_clock_ms(void);
+
 /* Starts file (found by the query's lookup, in the platform's units) with
    exactly the two arguments, bound as machine_id_query says, stdin and
    stderr on the null device, reads its stdout into out (capacity - 1 bytes
-   at most; capacity > 0) until it has ended, within timeout_ms (> 0), and
-   ends everything it started. */
+   at most; capacity > 0) until it has ended, by deadline_ms (by
+   machine_id_helper_clock_ms), and ends everything it started. */
 machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms);
+                                                uint64_t deadline_ms);
 
 #endif

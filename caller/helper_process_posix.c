@@ -20,14 +20,14 @@
 #include "helper_process.h"
 #include "spawn_setup.h"
 
-static uint64_t now_ms(void) {
+uint64_t machine_id_helper_clock_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (uint64_t)t.tv_sec * 1000u + (uint64_t)t.tv_nsec / 1000000u;
 }
 
 static int ms_until(uint64_t deadline) {
-  const uint64_t now = now_ms();
+  const uint64_t now = machine_id_helper_clock_ms();
   if (now >= deadline) return 0;
   return deadline - now > (uint64_t)INT_MAX ? INT_MAX : (int)(deadline - now);
 }
@@ -256,7 +256,7 @@ static machine_id_status read_output(holder* helper, int fd, char* out, size_t c
        frequent than the timer must not put the peek off for good. */
     if (polled < 0 && !poll_again(deadline)) return machine_id_timed_out;
     int helper_ended = polled > 0 && ready[0].revents != 0;
-    const uint64_t now = now_ms();
+    const uint64_t now = machine_id_helper_clock_ms();
     if (timed && (polled == 0 || now >= next_peek)) {
       next_peek = now + peek_every_ns / 1000000;
       helper_ended = peek(helper, &info) != child_running;
@@ -326,8 +326,7 @@ static machine_id_helper_outcome run(const char* file, const char* challenge, co
 
 machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms) {
-  const uint64_t deadline = now_ms() + timeout_ms;
+                                                uint64_t deadline_ms) {
   /* Every signal is blocked until the helper has started (the spawn's
      rule), and SIGCHLD on until it is reaped: a SIGCHLD handler of the
      caller's, run in this thread, could reap the helper at any moment of
@@ -340,7 +339,7 @@ machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* ch
     return not_run;
   }
   const machine_id_helper_outcome outcome =
-      run(file.utf8, challenge, response, out, capacity, deadline, &saved);
+      run(file.utf8, challenge, response, out, capacity, deadline_ms, &saved);
   pthread_sigmask(SIG_SETMASK, &saved, NULL);
   return outcome;
 }

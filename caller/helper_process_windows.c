@@ -219,6 +219,8 @@ static int start(const wchar_t* path, const char* challenge, const char* respons
   return started;
 }
 
+uint64_t machine_id_helper_clock_ms(void) { return GetTickCount64(); }
+
 static DWORD ms_until(ULONGLONG deadline) {
   const ULONGLONG now = GetTickCount64();
   return now >= deadline ? 0 : (DWORD)(deadline - now < INFINITE ? deadline - now : INFINITE - 1);
@@ -309,8 +311,7 @@ static machine_id_status read_output(reader* r, HANDLE process, ULONGLONG deadli
 
 machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* challenge,
                                                 const char* response, char* out, size_t capacity,
-                                                uint32_t timeout_ms) {
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+                                                uint64_t deadline_ms) {
   machine_id_helper_outcome outcome = {machine_id_not_started, 0, 0, 0};
   reader r;
   ZeroMemory(&r, sizeof r);
@@ -326,7 +327,7 @@ machine_id_helper_outcome machine_id_helper_run(helper_name file, const char* ch
   CloseHandle(write_end);
 
   if (started) {
-    outcome.status = read_output(&r, process, deadline);
+    outcome.status = read_output(&r, process, deadline_ms);
     /* A read still pending (a timed-out call) is cancelled and waited for
        here: on Windows it would otherwise complete later, into out and r,
        after the return. Wine cancels it when the pipe is closed, so no test

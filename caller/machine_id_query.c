@@ -99,9 +99,11 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
   const helper_name none = {"", L"", 0};
   put(told, none, 0);
   if (!named(helper)) return machine_id_bad_argument;
+  const machine_id_held_off held = machine_id_helper_hold_off();
   machine_id_lookup_storage storage;
   helper_name file = {NULL, NULL, 0};
   const machine_id_status status = find(helper, &storage, &file);
+  machine_id_helper_give_back(held);
   if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
   const size_t length = units(file, told.capacity);
   if (length == told.capacity) return machine_id_bad_argument;
@@ -138,11 +140,14 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
   format_decimal(pair.challenge, challenge_text);
   format_decimal(pair.response, response_text);
   const machine_id_held_off held = machine_id_helper_hold_off();
+  /* The deadline covers the lookup too: timeout_ms is for the call in all. */
+  const uint64_t deadline_ms = machine_id_helper_clock_ms() + timeout_ms;
   machine_id_lookup_storage storage;
   helper_name file = {NULL, NULL, 0};
   machine_id_helper_outcome outcome = {find(helper, &storage, &file), 0, 0, 0};
   if (outcome.status == machine_id_read) {
-    outcome = machine_id_helper_run(file, challenge_text, response_text, out, capacity, timeout_ms);
+    outcome =
+        machine_id_helper_run(file, challenge_text, response_text, out, capacity, deadline_ms);
   }
   machine_id_helper_give_back(held);
   return verdict(outcome, out);

@@ -215,7 +215,7 @@ std::string a_handler_that_writes_errno_beside_a_setresuid_loop() {
 
 // A caller that looks at errno after a call finds it as it was: after one
 // that read, and after a bare name's lookup that found no file beside the
-// caller (whose look at the file failed).
+// caller (whose look at the file failed), in a query or machine_id_locate.
 std::string a_caller_that_reads_errno_after_the_call() {
   errno = EOWNERDEAD;
   const query_result r = call("probe", 10000);
@@ -231,6 +231,12 @@ std::string a_caller_that_reads_errno_after_the_call() {
     wrong += "bare name: status " + status_text(missing) + "; ";
   if (after_lookup != EOWNERDEAD)
     wrong += std::string("bare name: errno became ") + std::strerror(after_lookup) + "; ";
+  char path[4096];
+  const machine_id_status located = machine_id_locate("no-such-helper", 0, path, sizeof path);
+  const int after_locate = errno;
+  if (located != machine_id_not_started) wrong += "locate: status " + status_text(located) + "; ";
+  if (after_locate != EOWNERDEAD)
+    wrong += std::string("locate: errno became ") + std::strerror(after_locate) + "; ";
   return wrong;
 }
 

@@ -26,6 +26,8 @@ struct fake_platform {
   std::vector<std::string> runs;                // "challenge response" of each run
   machine_id_status verdict = machine_id_read;  // the folder rule's
   std::vector<std::string> looked_at;           // the files it was asked about
+  std::uint64_t clock_ms = 1000;                // advanced by each lookup of the own path
+  std::vector<std::uint64_t> deadlines;         // each run's
 };
 fake_platform platform;
 
@@ -50,6 +52,7 @@ size_t machine_id_helper_path_limit(void) { return 64; }
 int machine_id_helper_separates(helper_name path, size_t at) { return path.utf8[at] == '/'; }
 
 size_t machine_id_helper_own_path(machine_id_path_buffer buffer) {
+  platform.clock_ms += 50;  // a lookup that takes its time
   if (platform.own_path == nullptr) return 0;
   const size_t n = std::strlen(platform.own_path);
   if (n >= buffer.capacity) return 0;
@@ -69,10 +72,14 @@ size_t machine_id_helper_module_path(machine_id_path_buffer) { return 0; }
 machine_id_held_off machine_id_helper_hold_off(void) { return {}; }
 void machine_id_helper_give_back(machine_id_held_off) {}
 
+std::uint64_t machine_id_helper_clock_ms(void) { return platform.clock_ms; }
+
 // Writes "ID" as a helper that accepted the pair and ended with status 0.
 machine_id_helper_outcome machine_id_helper_run(helper_name, const char* challenge,
-                                                const char* response, char* out, size_t, uint32_t) {
+                                                const char* response, char* out, size_t,
+                                                std::uint64_t deadline_ms) {
   platform.runs.push_back(std::string(challenge) + " " + response);
+  platform.deadlines.push_back(deadline_ms);
   std::memcpy(out, "ID", 2);
   return {machine_id_read, 1, 2};
 }
@@ -112,6 +119,15 @@ TEST(query_rules, a_pair_goes_out_as_plain_signed_decimals) {
     EXPECT_STREQ(out, "ID");
     EXPECT_EQ(platform.runs, std::vector<std::string>{t.sent});
   }
+}
+
+// The timeout is the whole call's: the time a bare name's lookup takes
+// comes out of what the run has left.
+TEST(query_rules, the_deadline_counts_from_before_the_lookup) {
+  platform = {};
+  char out[8] = "?";
+  ASSERT_EQ(machine_id_query_with("helper", 1, 2, out, sizeof out, 300), machine_id_read);
+  EXPECT_EQ(platform.deadlines, std::vector<std::uint64_t>{1000 + 300});
 }
 
 // Without the program's own folder a bare name names no file: the helper is
