@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-# The libraries as shared libraries too, beside the static ones,
-# for programs that load them at run time (a foreign-function interface, a
-# plug-in host) or link them so: each built from its static twin's own
-# sources, options and links, exporting exactly its public API (the names
-# below; the test of each library's dynamic symbol table holds it).
+# machine_id_query and machine_id_derived as shared libraries too, beside
+# the static ones, for programs that load them at run time (a
+# foreign-function interface, a plug-in host) or link them so: each built
+# from its static twin's own sources, options and links, exporting exactly
+# its public API (the names below; the test of each library's dynamic
+# symbol table holds it).
 #   Linux:   libmachine_id_query.so.<major> (its SONAME) and .so.<version>
 #   Windows: machine_id_query.dll, its mingw import library
 #            libmachine_id_query_shared.dll.a, the version in its resource
@@ -13,7 +14,8 @@
 # linking the static library, as the kit's pkg-config files say.
 include_guard(DIRECTORY)
 option(MACHINE_ID_BUILD_SHARED
-  "Build the libraries as shared libraries too, beside the static ones" ${PROJECT_IS_TOP_LEVEL})
+  "Build machine_id_query and machine_id_derived as shared libraries too, beside the static ones"
+  ${PROJECT_IS_TOP_LEVEL})
 
 # Each library's public API, for its export list; the wide forms on Windows alone.
 set(machine_id_query_exports
