@@ -85,9 +85,9 @@ machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, 
 machine_id_status machine_id_helper_locate(helper_name helper, machine_id_path_buffer buffer,
                                            helper_name* file);
 
-/* machine_id_locate in the platform's units: the status of a call's own
-   lookup of helper, and the file it names written into told, in the
-   platform's units ("" when none is, or when it does not fit: then
+/* machine_id_locate in told's units (UTF-8, or on Windows UTF-16): the
+   status of a call's own lookup of helper, and the file it names written
+   into told ("" when none is, or when it does not fit: then
    machine_id_bad_argument). */
 machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_path_buffer told);
 
@@ -103,6 +103,10 @@ machine_id_status machine_id_helper_in_units(helper_name helper, machine_id_look
 /* The buffer in storage, in the platform's units, that the file a bare
    name leads to is built in. */
 machine_id_path_buffer machine_id_helper_buffer(machine_id_lookup_storage* storage);
+
+/* Writes file (in the platform's units) into told, in told's units, with
+   its NUL: 1, or 0 if it does not fit (told then holds anything). */
+int machine_id_helper_tell(helper_name file, machine_id_path_buffer told);
 
 /* A path with a directory fits when it is shorter than this many units
    (the longest the system takes, with its NUL). */

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT
    POSIX: the lookup's mechanics (paths in UTF-8, the program's own path),
    whether a helper found by a bare name may be started (the rule of the
-   folders that hold it), and the public call that tells where a bare name
-   leads. */
+   folders that hold it), and a found file written out for
+   machine_id_locate. */
 
 #define _XOPEN_SOURCE 700 /* S_ISVTX */
 
@@ -121,9 +121,9 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
   return machine_id_not_started; /* a loop of links, as the system would find */
 }
 
-machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
-                                    size_t capacity) {
-  const helper_name name = {helper, NULL, beside_module != 0};
-  const machine_id_path_buffer told = {path, NULL, capacity};
-  return machine_id_helper_locate_into(name, told);
+int machine_id_helper_tell(helper_name file, machine_id_path_buffer told) {
+  const size_t length = strlen(file.utf8);
+  if (length >= told.capacity) return 0;
+  memcpy(told.utf8, file.utf8, length + 1);
+  return 1;
 }

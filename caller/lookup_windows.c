@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: MIT
    Windows: the lookup's mechanics (paths in UTF-16, the program's own
    path), the folder rule, which checks only that there is a file (the
-   folders' access lists are not read: machine_id_query.h), and the public
-   calls that tell where a bare name leads, in UTF-16 and in UTF-8. */
+   folders' access lists are not read: machine_id_query.h), and a found
+   file written out for machine_id_locate, in UTF-16 or UTF-8. */
 
 #define WIN32_LEAN_AND_MEAN
 #include <limits.h>
+#include <string.h>
 #include <windows.h>
 
 #include "helper_process.h"
@@ -50,27 +51,14 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
   return is_file ? machine_id_read : machine_id_not_started;
 }
 
-machine_id_status machine_id_locate_w(const wchar_t* helper, int beside_module, wchar_t* path,
-                                      size_t capacity) {
-  const helper_name name = {NULL, helper, beside_module != 0};
-  const machine_id_path_buffer told = {NULL, path, capacity};
-  return machine_id_helper_locate_into(name, told);
-}
-
-machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
-                                    size_t capacity) {
-  if (path == NULL || capacity == 0) return machine_id_bad_argument;
-  path[0] = '\0';
-  /* Told in the units the lookup is made in, then turned into UTF-8. */
-  wchar_t wide_path[machine_id_wide_path_units];
-  const helper_name name = {helper, NULL, beside_module != 0};
-  const machine_id_path_buffer told = {NULL, wide_path, machine_id_wide_path_units};
-  const machine_id_status status = machine_id_helper_locate_into(name, told);
-  const int size = capacity > INT_MAX ? INT_MAX : (int)capacity;
-  if (wide_path[0] != L'\0' &&
-      WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, path, size, NULL, NULL) <= 0) {
-    path[0] = '\0';
-    return machine_id_bad_argument; /* does not fit */
+int machine_id_helper_tell(helper_name file, machine_id_path_buffer told) {
+  if (told.wide != NULL) {
+    size_t length = 0; /* counted no further than told holds */
+    while (length < told.capacity && file.wide[length] != L'\0') ++length;
+    if (length == told.capacity) return 0;
+    memcpy(told.wide, file.wide, (length + 1) * sizeof *told.wide);
+    return 1;
   }
-  return status;
+  const int size = told.capacity > INT_MAX ? INT_MAX : (int)told.capacity;
+  return WideCharToMultiByte(CP_UTF8, 0, file.wide, -1, told.utf8, size, NULL, NULL) > 0;
 }

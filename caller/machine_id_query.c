@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
    The platform-independent half of the query: the arguments, the pair and
    their decimal form, where a bare name is looked for, what a helper's end
-   makes of its output, and what each status says. */
+   makes of its output, what each status says, and the entry points for
+   UTF-8 helper paths. */
 
 #include "machine_id_query.h"
 
@@ -81,14 +82,12 @@ static machine_id_status find(helper_name helper, machine_id_lookup_storage* sto
   return machine_id_helper_locate(name, machine_id_helper_buffer(storage), file);
 }
 
-/* Writes length units of text and a NUL into buffer, in buffer's units. */
-static void put(machine_id_path_buffer buffer, helper_name text, size_t length) {
+/* Makes buffer "", in its units. */
+static void blank(machine_id_path_buffer buffer) {
   if (buffer.utf8 != NULL) {
-    memcpy(buffer.utf8, text.utf8, length);
-    buffer.utf8[length] = '\0';
+    buffer.utf8[0] = '\0';
   } else {
-    memcpy(buffer.wide, text.wide, length * sizeof *buffer.wide);
-    buffer.wide[length] = L'\0';
+    buffer.wide[0] = L'\0';
   }
 }
 
@@ -96,8 +95,7 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
   if (told.capacity == 0 || (told.utf8 == NULL && told.wide == NULL)) {
     return machine_id_bad_argument;
   }
-  const helper_name none = {"", L"", 0};
-  put(told, none, 0);
+  blank(told);
   if (!named(helper)) return machine_id_bad_argument;
   const machine_id_held_off held = machine_id_helper_hold_off();
   machine_id_lookup_storage storage;
@@ -105,9 +103,10 @@ machine_id_status machine_id_helper_locate_into(helper_name helper, machine_id_p
   const machine_id_status status = find(helper, &storage, &file);
   machine_id_helper_give_back(held);
   if (file.utf8 == NULL && file.wide == NULL) return status; /* no file named */
-  const size_t length = units(file, told.capacity);
-  if (length == told.capacity) return machine_id_bad_argument;
-  put(told, file, length);
+  if (!machine_id_helper_tell(file, told)) {
+    blank(told);
+    return machine_id_bad_argument;
+  }
   return status;
 }
 
@@ -171,6 +170,13 @@ machine_id_status machine_id_query_beside_module_keyed(const machine_id_key* key
                                                        size_t capacity, uint32_t timeout_ms) {
   const helper_name name = {helper, NULL, 1};
   return machine_id_query_helper(name, helper_pair_fresh(key), out, capacity, timeout_ms);
+}
+
+machine_id_status machine_id_locate(const char* helper, int beside_module, char* path,
+                                    size_t capacity) {
+  const helper_name name = {helper, NULL, beside_module != 0};
+  const machine_id_path_buffer told = {path, NULL, capacity};
+  return machine_id_helper_locate_into(name, told);
 }
 
 const char* machine_id_status_text(machine_id_status status) {

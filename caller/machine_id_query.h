@@ -12,13 +12,15 @@
 
    On POSIX a call holds a child from the helper's start to its reaping and,
    as posix_spawn, is no cancellation point there: cancellation is held off
-   for that span (the thread's state given back after it), so a cancel
-   sent before or during it acts at the thread's next cancellation point
-   after the call, which has ended everything it started. Only the draw of
-   a fresh challenge, before anything is started (the keyed calls and
-   machine_id_key_fresh_challenge), may be a cancellation point. A call leaves errno as it found it
-   on every status but machine_id_no_random. A call ends by its helper or its deadline: a wait cut
-   short by a signal, or failing for a moment (the system short of memory), is made again. */
+   for that span and the lookup before it (the thread's state given back
+   after it), so a cancel sent before or during it acts at the thread's
+   next cancellation point after the call, which has ended everything it
+   started. Only the draw of a fresh challenge, before anything is started
+   (the keyed calls and machine_id_key_fresh_challenge), may be a
+   cancellation point. A call leaves errno as it found it on every status
+   but machine_id_no_random. A call ends by its helper or its deadline: a
+   wait cut short by a signal, or failing for a moment (the system short of
+   memory), is made again. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -123,7 +125,8 @@ int32_t MACHINE_ID_CALL machine_id_key_response(const machine_id_key* key, int32
    drawn from key's band, and its response under key (machine_id_bad_key
    for a key the library refuses), reads its output into out as a NUL-terminated text of at
    most capacity - 1 bytes, and waits for it to end, at most timeout_ms
-   milliseconds in all (0 starts nothing). An identifier is what a helper
+   milliseconds in all, counted from before the helper is looked for (0
+   starts nothing). An identifier is what a helper
    that ended with status 0 wrote: non-empty text with no NUL byte. out
    holds "" on every other status (when out is not NULL and capacity > 0).
 

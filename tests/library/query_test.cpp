@@ -540,6 +540,21 @@ TEST(query, a_bare_name_fits_only_with_room_for_its_nul_beside_the_caller) {
   }
 }
 
+// What machine_id_locate tells fits the caller's buffer with its NUL, or is
+// "" and a bad argument.
+TEST(query, machine_id_locate_tells_a_path_only_with_room_for_its_nul) {
+  const struct {
+    size_t capacity;
+    machine_id_status expected;
+    const char* told;
+  } cases[] = {{10, machine_id_read, "/x/helper"}, {9, machine_id_bad_argument, ""}};
+  for (const auto& t : cases) {
+    char told[16] = "?";
+    EXPECT_EQ(machine_id_locate("/x/helper", 0, told, t.capacity), t.expected) << t.capacity;
+    EXPECT_STREQ(told, t.told) << t.capacity;
+  }
+}
+
 // A path into the probe folder of length bytes.
 std::string path_of_length(size_t length) {
   const std::string start = (folder().path / "").string();

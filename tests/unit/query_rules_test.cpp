@@ -65,6 +65,14 @@ machine_id_status machine_id_helper_trusted(helper_name file) {
   return platform.verdict;
 }
 
+// Tells a file as POSIX does: in UTF-8, when it fits with its NUL.
+int machine_id_helper_tell(helper_name file, machine_id_path_buffer told) {
+  const size_t n = std::strlen(file.utf8);
+  if (n >= told.capacity) return 0;
+  std::memcpy(told.utf8, file.utf8, n + 1);
+  return 1;
+}
+
 // No module of its own: these rules are the program's lookup.
 size_t machine_id_helper_module_path(machine_id_path_buffer) { return 0; }
 
