@@ -66,10 +66,11 @@ static inline helper_pair helper_pair_given(int32_t challenge, int32_t response)
    pair where pair says so (machine_id_bad_key for a key the library
    refuses; else sends the given pair), finds the helper once (in the
    platform's units, by machine_id_helper_locate: its status unless that is
-   machine_id_read), runs the file found and gives its outcome a status:
-   machine_id_read for text without a NUL byte from a helper that exited
-   with 0, machine_id_refused for no text at all, machine_id_failed for
-   anything else it wrote or any other end. */
+   machine_id_read), runs the file found by a deadline timeout_ms after the
+   lookup began, and gives its outcome a status: machine_id_read for text
+   without a NUL byte from a helper that exited with 0, machine_id_refused
+   for no text at all, machine_id_failed for anything else it wrote or any
+   other end. */
 machine_id_status machine_id_query_helper(helper_name helper, helper_pair pair, char* out,
                                           size_t capacity, uint32_t timeout_ms);
 
