@@ -88,6 +88,12 @@ if(NOT MACHINE_ID_SANITIZE)
   add_test(NAME syscalls.machine-id COMMAND ${syscalls_check} query "${STRACE_PROGRAM}"
     $<TARGET_FILE:machine-id> $<TARGET_FILE:cpu-fingerprint> $<TARGET_FILE:probe-helper>)
   set_tests_properties(syscalls.machine-id PROPERTIES LABELS trace)
+  # The check on a log whose refusal makes one call more, left unended: it fails.
+  add_test(NAME syscalls.fixture.unended-call COMMAND ${syscalls_check} tool
+    "${CMAKE_CURRENT_SOURCE_DIR}/support/fake_strace.sh" $<TARGET_FILE:machine-id> ${tool_challenge}
+    $<TARGET_FILE:do-nothing> $<TARGET_FILE:cpu-fingerprint>)
+  set_tests_properties(syscalls.fixture.unended-call PROPERTIES LABELS trace PASS_REGULAR_EXPRESSION
+    "made other calls than start-up and exit:\n *tool: +\\['execve', 'pause', 'exit_group'\\]")
 endif()
 
 # Memory: no error, nothing left allocated. Memcheck cannot follow the C

@@ -32,19 +32,25 @@ sys.dont_write_bytecode = True  # nothing written beside the sources
 from report import report  # noqa: E402
 from runs import pair  # noqa: E402
 
+NAME = re.compile(r"([a-z0-9_]+)\(")
 CALL = re.compile(r"([a-z0-9_]+)\((.*)\) += (.*)")
 QUERY_CALLS = ("clone,pidfd_open,pidfd_send_signal,waitid,wait4,kill,nanosleep,"
                "clock_nanosleep,poll")
 
 
 class Call:
-    """A line of the log: the call's name, arguments and result (None for a
-    line that is no call, a signal's say), and the line as written."""
+    """A line of the log: the call's name (None for a line that is no call,
+    a signal's say), arguments and result (the rest of the line and none
+    for a call the log does not end), and the line as written."""
 
     def __init__(self, line):
         self.line = line
-        match = CALL.fullmatch(line)
-        self.name, self.args, self.result = match.groups() if match else (None, "", "")
+        self.name, self.args, self.result = None, "", ""
+        called, ended = NAME.match(line), CALL.fullmatch(line)
+        if called:
+            self.name, self.args = called.group(1), line[called.end():]
+        if ended:
+            self.name, self.args, self.result = ended.groups()
 
 
 def trace(strace, command, options=()):

@@ -129,6 +129,8 @@ def _bound(data):
         elif op == 0xC0:  # DO_BIND_ULEB_TIMES_SKIPPING_ULEB
             times, at = _uleb(data, at)
             _, at = _uleb(data, at)
+        elif op not in (0x00, 0x50, 0x90, 0xB0):  # DONE, SET_TYPE_IMM, the binds of no operand
+            raise ValueError(f"bad bind opcode {op:#x}")  # not read past: the table is malformed
         if op in (0x90, 0xA0, 0xB0, 0xC0):  # the DO_BIND forms
             found += [(name, ordinal)] * times
     return found
