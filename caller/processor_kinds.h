@@ -94,9 +94,6 @@ typedef enum machine_id_kinds_read {
    one read; count 0 unless known. */
 machine_id_kinds_read machine_id_kinds_read_sysfs(const char* devices, machine_id_kinds* kinds);
 
-/* As machine_id_kinds_read_sysfs: 1 when known, else 0. */
-int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds);
-
 /* Windows: the kinds in size bytes of what GetLogicalProcessorInformationEx
    gives for RelationAll: each core's efficiency class and each level 3
    cache; 0 if it describes no processor. */

@@ -185,10 +185,6 @@ machine_id_kinds_read machine_id_kinds_read_sysfs(const char* devices, machine_i
   return tree.transient ? machine_id_kinds_again : machine_id_kinds_unknown;
 }
 
-int machine_id_kinds_from_sysfs(const char* devices, machine_id_kinds* kinds) {
-  return machine_id_kinds_read_sysfs(devices, kinds) == machine_id_kinds_known;
-}
-
 /* File systems whose reads may wait on another process or machine, by
    statfs's f_type: FUSE (virtiofs too), NFS, SMB (three), 9P, Ceph, AFS
    (two), Coda, OrangeFS, GFS2, OCFS2 and Lustre. */

@@ -49,6 +49,7 @@ extern "C" {
 #include "processor_binding.h"
 #include "query_support.h"
 #include "reference_identifiers.h"
+#include "sysfs_kinds.h"
 #include "test_keys.h"
 
 extern char** environ;
@@ -457,7 +458,7 @@ std::string listed(const std::vector<int>& cpus) {
 // lowest processor the system lets this process use, within what it lets it.
 std::vector<int> helper_processors_for(const std::vector<int>& own) {
   machine_id_kinds kinds;
-  if (machine_id_kinds_from_sysfs("/sys/devices", &kinds) && kinds.count == 1) return own;
+  if (kinds_known_in("/sys/devices", &kinds) && kinds.count == 1) return own;
   machine_id_cpu_set confined{}, chosen{};
   const std::vector<int> cpuset = confinement();
   if (cpuset.empty()) ADD_FAILURE() << "the cpuset could not be learnt";

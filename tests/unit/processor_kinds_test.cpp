@@ -15,6 +15,7 @@
 extern "C" {
 #include "processor_kinds.h"
 #include "processor_topologies.h"
+#include "sysfs_kinds.h"
 }
 
 namespace fs = std::filesystem;
@@ -147,8 +148,7 @@ TEST_P(binding, is_processor_0s_kind_within_what_the_system_allows) {
   const binding_case& c = GetParam();
   scratch tree;
   machine_id_kinds kinds;
-  ASSERT_TRUE(
-      machine_id_kinds_from_sysfs(sysfs_of(topologies[c.topology], tree.path).c_str(), &kinds));
+  ASSERT_TRUE(kinds_known_in(sysfs_of(topologies[c.topology], tree.path).c_str(), &kinds));
   EXPECT_EQ(chosen_for(kinds, c.confined, c.own), c.expected)
       << topologies[c.topology].name << ", confined to " << c.confined << ", own " << c.own;
 }
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(topologies, binding, testing::ValuesIn(binding_cases), 
 TEST(binding, with_kinds_unknown_is_the_lowest_allowed_processor_alone) {
   scratch tree;
   machine_id_kinds kinds;
-  EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_FALSE(kinds_known_in(tree.path.c_str(), &kinds));
   EXPECT_EQ(kinds.count, 0u);
   write(tree.path / "system/cpu/online", "0-3,x");
-  EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_FALSE(kinds_known_in(tree.path.c_str(), &kinds));
   EXPECT_EQ(chosen_for(kinds, "0-7", "4-7"), "0");
   EXPECT_EQ(chosen_for(kinds, "3-14", "10"), "3");
   EXPECT_EQ(chosen_for(kinds, "2-7", "0-1"), "2");
@@ -188,7 +188,7 @@ TEST(binding, with_kinds_unknown_is_the_lowest_allowed_processor_alone) {
 TEST(binding, known_or_unknown_kinds_give_the_lowest_allowed_processors_kind) {
   scratch tree;
   machine_id_kinds known;
-  ASSERT_TRUE(machine_id_kinds_from_sysfs(sysfs_of(topologies[1], tree.path).c_str(), &known));
+  ASSERT_TRUE(kinds_known_in(sysfs_of(topologies[1], tree.path).c_str(), &known));
   const machine_id_kinds unknown{};
   EXPECT_EQ(chosen_for(known, "3-14", "10"), "3-11");
   EXPECT_EQ(chosen_for(unknown, "3-14", "10"), "3");
@@ -225,8 +225,7 @@ TEST(binding, refused_fails_the_start_unless_every_processor_is_of_one_kind) {
     scratch tree;
     machine_id_kinds kinds{};
     if (c.topology >= 0) {
-      ASSERT_TRUE(
-          machine_id_kinds_from_sysfs(sysfs_of(topologies[c.topology], tree.path).c_str(), &kinds));
+      ASSERT_TRUE(kinds_known_in(sysfs_of(topologies[c.topology], tree.path).c_str(), &kinds));
     }
     fake_binder platform;
     platform.confined = parse(c.confined);
@@ -244,7 +243,7 @@ TEST(binding, refused_fails_the_start_unless_every_processor_is_of_one_kind) {
 TEST(binding, processors_without_a_last_level_cache_are_a_kind) {
   scratch tree;
   machine_id_kinds kinds;
-  ASSERT_TRUE(machine_id_kinds_from_sysfs(sysfs_of(topologies[2], tree.path).c_str(), &kinds));
+  ASSERT_TRUE(kinds_known_in(sysfs_of(topologies[2], tree.path).c_str(), &kinds));
   EXPECT_EQ(chosen_for(kinds, "20-21", "21"), "20-21");
 }
 
@@ -254,7 +253,7 @@ TEST(binding, an_offline_processor_in_a_shared_list_is_left_out) {
   sysfs_of(topologies[1], tree.path);
   write(tree.path / "system/cpu/online", "0-1,4-19");
   machine_id_kinds kinds;
-  ASSERT_TRUE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  ASSERT_TRUE(kinds_known_in(tree.path.c_str(), &kinds));
   EXPECT_EQ(chosen_for(kinds, "0-19", "0-19"), "0-1,4-11");
 }
 
@@ -266,9 +265,9 @@ TEST(binding, a_list_longer_than_is_read_is_unknown) {
   std::string list;
   for (int i = 0; i < 2046; ++i) list += "0,";
   write(tree.path / "system/cpu/online", list + "0");  // 4,094 bytes with the line's end
-  EXPECT_TRUE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_TRUE(kinds_known_in(tree.path.c_str(), &kinds));
   write(tree.path / "system/cpu/online", list + "10");  // 4,095
-  EXPECT_FALSE(machine_id_kinds_from_sysfs(tree.path.c_str(), &kinds));
+  EXPECT_FALSE(kinds_known_in(tree.path.c_str(), &kinds));
   EXPECT_EQ(kinds.count, 0u);
 }
 
@@ -358,7 +357,7 @@ TEST(binding, a_read_short_of_descriptors_is_to_be_made_again) {
 // that call, and read again by the next, not kept unknown for the process.
 TEST(system_kinds, a_first_read_short_of_descriptors_is_made_again_by_the_next_call) {
   machine_id_kinds here;
-  if (!machine_id_kinds_from_sysfs("/sys/devices", &here)) {
+  if (!kinds_known_in("/sys/devices", &here)) {
     GTEST_SKIP() << "this system's /sys/devices describes no processors";
   }
   machine_id_kinds room;
