@@ -8,8 +8,8 @@
 # the library's slices import.
 # Included last by CMakeLists.txt, it reads what the tree's own file set:
 # kit_helper and PKG_CONFIG_PROGRAM (native.cmake), wine_env (wine.cmake),
-# library_minimum (macos-cross.cmake) and LLVM_NM (cmake/llvm-tools.cmake),
-# and the probe-helper target (host.cmake).
+# library_minimum (macos-cross.cmake) and the probe-helper target
+# (host.cmake).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # machine-id --app against Python's hmac over what machine-id printed raw
