@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # One installed LLVM for everything that builds or reads Mach-O files here:
-# clang, ld64.lld, llvm-lipo, llvm-objdump and the rest all from the same
+# clang, ld64.lld, llvm-lipo, llvm-ar and the rest all from the same
 # version, so that a newer clang never hands its objects to an older lld.
 #
 # MACHINE_ID_LLVM_TOOLS_DIR (cache) picks the folder, which must hold every
@@ -10,7 +10,7 @@
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/renamed-setting.cmake")
 
-set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-ar llvm-ranlib
+set(llvm_tools_needed clang clang++ ld64.lld llvm-lipo llvm-nm llvm-ar llvm-ranlib
   llvm-install-name-tool)
 
 # Sets dir_var to the first folder of candidates that holds every needed tool.

@@ -13,7 +13,7 @@ if(FIND)
   return()
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
-set(tools clang clang++ ld64.lld llvm-lipo llvm-objdump llvm-nm llvm-ar llvm-ranlib
+set(tools clang clang++ ld64.lld llvm-lipo llvm-nm llvm-ar llvm-ranlib
   llvm-install-name-tool)
 # A root with every tool in each of the versions named, clang++ left out of
 # the versions marked with a star.
