@@ -222,7 +222,7 @@ static int start(const wchar_t* path, const char* challenge, const char* respons
 uint64_t machine_id_helper_clock_ms(void) { return GetTickCount64(); }
 
 static DWORD ms_until(ULONGLONG deadline) {
-  const ULONGLONG now = GetTickCount64();
+  const ULONGLONG now = machine_id_helper_clock_ms();
   return now >= deadline ? 0 : (DWORD)(deadline - now < INFINITE ? deadline - now : INFINITE - 1);
 }
 
